@@ -6,6 +6,7 @@
 // that keeps the registry in a registry export file, so every screen and step runs there too.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -47,6 +48,9 @@ public:
     virtual std::wstring special_folder(SpecialFolder folder) = 0;
     // Writes a shortcut file whose only setting is its target path.
     virtual void create_shortcut(const std::wstring &link_path, const std::wstring &target) = 0;
+
+    // Where a Windows path lies on this host's file system (itself on Windows).
+    virtual std::filesystem::path host_path(const std::wstring &windows_path) = 0;
 
     // The existing regular file `name` in `directory`, matched as Windows matches file names
     // (without regard to letter case); no value when there is none.

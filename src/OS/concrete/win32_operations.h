@@ -1,0 +1,41 @@
+#pragma once
+
+// The Windows operations themselves, written against the Win32Backend seam and free of Qt, so
+// the very same logic runs in the installer (through Win32OS) and in the native test program
+// under Wine. Paths are Windows paths; the backend says where they lie on this host.
+
+#include "OS/concrete/win32_backend.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+class Win32Operations {
+public:
+    // Receives each log line, UTF-8, without a line end.
+    using LogSink = std::function<void(const std::string &line)>;
+
+    struct JavaInstallTiming {
+        std::chrono::milliseconds poll_interval{1000};
+        std::chrono::milliseconds give_up_after{std::chrono::minutes(15)};
+    };
+
+    Win32Operations(Win32Backend &backend, LogSink log, JavaInstallTiming timing = {});
+
+    // Whether HKLM\SOFTWARE\Eclipse Adoptium\JDK\21.0.1.12 exists.
+    bool check_java_installed();
+    // Runs msiexec on `directory`\java-21.msi, waits for the JDK key, then deletes the package.
+    void install_java_21(const std::wstring &directory);
+    // The PowerShell execution policy, the Uninstall entry and the orbhaven URL scheme.
+    void write_to_registry(const std::wstring &install_path);
+    void create_desktop_shortcut(const std::wstring &install_path);
+    void create_start_menu_shortcut(const std::wstring &install_path);
+    // Starts `install_path`\Orbhaven.exe without inherited handles and waits for it to end;
+    // nothing when there is no such file.
+    void launch_game(const std::wstring &install_path);
+
+private:
+    Win32Backend &_backend;
+    LogSink _log;
+    JavaInstallTiming _timing;
+};
