@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QThread>
+
+#include <functional>
+
+// The shape of every installation step: a thread created without a parent that runs one blocking
+// job and ends with exactly one of succeeded() or failed(reason), then the thread's finished().
+// `reason` is a Russian line for the player; the job never touches a widget.
+class StepThread : public QThread {
+    Q_OBJECT
+
+public:
+    using QThread::QThread;
+
+Q_SIGNALS:
+    void succeeded();
+    void failed(const QString &reason);
+
+protected:
+    // Runs `job` and reports its outcome: succeeded() when it returns, failed() with the reason
+    // (and one log line) when it throws.
+    void report_outcome(const std::function<void()> &job);
+};
