@@ -6,8 +6,10 @@
 #include "OS/concrete/linux_OS.h"
 #include "OS/concrete/mac_OS.h"
 #include "OS/system_platform_probe.h"
+#include "utils/logger.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <memory>
 
 namespace {
@@ -58,10 +60,21 @@ void OS::run(QApplication &application, const PlatformProbe &probe)
     }
     first_screen->show();
     application.exec();
+
+    // The loop ends when the last window closes; the screens still alive are destroyed here, while
+    // the platform object they use still exists. Their destructors let running steps end first.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (!widget->parentWidget())
+            windows << widget;
+    }
+    for (const QPointer<QWidget> &window : windows)
+        delete window.data();
 }
 
 OS::OS(int &argc, char **argv)
 {
     QApplication application(argc, argv);
+    start_log_file();
     run(application, SystemPlatformProbe{});
 }

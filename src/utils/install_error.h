@@ -16,6 +16,13 @@ public:
     const QString &detail() const noexcept { return _detail; }
     const char *what() const noexcept override { return _what.constData(); }
 
+    // The log line for this failure: the reason, and the detail when there is one.
+    QString log_text() const
+    {
+        return QStringLiteral("Ошибка: ") + _reason
+               + (_detail.isEmpty() ? QString() : QStringLiteral(" (") + _detail + QLatin1Char(')'));
+    }
+
 private:
     QString _reason;
     QString _detail;

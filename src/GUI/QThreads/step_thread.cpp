@@ -8,14 +8,14 @@ void StepThread::report_outcome(const std::function<void()> &job)
     try {
         job();
     } catch (const InstallError &error) {
-        log_line(QStringLiteral("Ошибка: ") + error.reason()
-                 + (error.detail().isEmpty() ? QString() : QStringLiteral(" (") + error.detail() + QLatin1Char(')')));
+        log_line(error.log_text());
         Q_EMIT failed(error.reason());
         return;
     } catch (const std::exception &error) {
-        const QString reason = QStringLiteral("Непредвиденная ошибка установки.");
-        log_line(QStringLiteral("Ошибка: ") + reason + QStringLiteral(" (") + QString::fromLocal8Bit(error.what()) + QLatin1Char(')'));
-        Q_EMIT failed(reason);
+        const InstallError unexpected(QStringLiteral("Непредвиденная ошибка установки."),
+                                      QString::fromLocal8Bit(error.what()));
+        log_line(unexpected.log_text());
+        Q_EMIT failed(unexpected.reason());
         return;
     }
     Q_EMIT succeeded();

@@ -13,6 +13,10 @@ class StepThread : public QThread {
 public:
     using QThread::QThread;
 
+    // Asks a running job to stop as soon as it safely can. Downloads stop at once and remove their
+    // partial file, then end without succeeded() or failed(); platform operations run to their end.
+    virtual void abort() {}
+
 Q_SIGNALS:
     void succeeded();
     void failed(const QString &reason);

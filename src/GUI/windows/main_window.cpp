@@ -1,5 +1,7 @@
 #include "GUI/windows/main_window.h"
 
+#include "GUI/frame.h"
+#include "GUI/windows/installation_config_window.h"
 #include "OS/concrete/win32_backend.h"
 
 MainWindow::MainWindow()
@@ -16,4 +18,5 @@ MainWindow::MainWindow()
 
 void MainWindow::go_to_installation_config_window()
 {
+    frame::switch_screen(*this, new InstallationConfigWindow());
 }

@@ -15,3 +15,5 @@ void MacOS::attach_dmg(const QString &)
 }
 
 void MacOS::launch_game(const QString &) {}
+
+void MacOS::detach_volume() {}

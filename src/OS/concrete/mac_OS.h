@@ -10,5 +10,7 @@ public:
 
     void install_java_21(const QString &path) override;
     void attach_dmg(const QString &filename);
+    // Detaches the image mounted at /Volumes/OrbHaven, when one is.
+    void detach_volume();
     void launch_game(const QString &install_path) override;
 };

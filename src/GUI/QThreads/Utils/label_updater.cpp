@@ -1,0 +1,45 @@
+#include "GUI/QThreads/Utils/label_updater.h"
+
+#include "GUI/facts.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <algorithm>
+#include <random>
+
+LabelUpdater::LabelUpdater() : text_list(facts())
+{
+    std::random_device seed;
+    std::mt19937 generator(seed());
+    std::shuffle(text_list.begin(), text_list.end(), generator);
+}
+
+LabelUpdater::~LabelUpdater()
+{
+    requestInterruption();
+    wait();
+}
+
+void LabelUpdater::start_owned()
+{
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+    // The application may end before the facts do: interrupt the pause and wait for the thread,
+    // so it is never destroyed, or left signalling, while it runs.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] { delete this; });
+    start();
+}
+
+void LabelUpdater::run()
+{
+    for (const QString &text : std::as_const(text_list)) {
+        Q_EMIT update_signal(text);
+        const QDeadlineTimer pause(_interval);
+        while (!pause.hasExpired()) {
+            if (isInterruptionRequested())
+                return;
+            QThread::msleep(std::min<qint64>(50, std::max<qint64>(1, pause.remainingTime())));
+        }
+    }
+}
