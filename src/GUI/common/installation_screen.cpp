@@ -54,7 +54,9 @@ void InstallationScreen::build_screen(const char *heading_style)
     connect(retry_button, &QPushButton::clicked, this, &InstallationScreen::retry);
     connect(exit_button, &QPushButton::clicked, this, &InstallationScreen::exit_after_failure);
 
-    label_updater = LabelUpdater::start_for(this, &InstallationScreen::update_label);
+    label_updater = new LabelUpdater();
+    connect(label_updater, &LabelUpdater::update_signal, this, &InstallationScreen::update_label);
+    label_updater->start_owned();
 }
 
 void InstallationScreen::update_label(const QString &text)

@@ -21,16 +21,9 @@ public:
     // Only tests shorten the pause between two facts.
     void set_interval_for_tests(std::chrono::milliseconds interval) { _interval = interval; }
 
-    // Creates and starts a rotator whose lifetime is its own; the texts go to `receiver`'s slot
-    // until either ends.
-    template <typename Receiver, typename Slot>
-    static LabelUpdater *start_for(Receiver *receiver, Slot slot)
-    {
-        auto *updater = new LabelUpdater();
-        connect(updater, &LabelUpdater::update_signal, receiver, slot);
-        updater->start_owned();
-        return updater;
-    }
+    // Starts the thread. From here on the rotator owns itself: it is deleted once its thread has
+    // ended, or when the application quits first.
+    void start_owned();
 
 Q_SIGNALS:
     void update_signal(const QString &text);
@@ -39,7 +32,5 @@ protected:
     void run() override;
 
 private:
-    void start_owned();
-
     std::chrono::milliseconds _interval{5000};
 };
