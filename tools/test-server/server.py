@@ -470,7 +470,12 @@ def main():
                         help="answer every known path with one redirect first")
     parser.add_argument("--ignore-stdin", action="store_true",
                         help="do not read commands from standard input; run until killed or orphaned")
+    parser.add_argument("--make-certificates", action="store_true",
+                        help="only make the certificates in the data directory, then exit")
     options = parser.parse_args()
+    if options.make_certificates:
+        ensure_certificates(os.path.abspath(options.data_dir))
+        return
 
     signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
     parent = os.getppid()
