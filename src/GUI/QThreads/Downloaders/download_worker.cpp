@@ -1,5 +1,6 @@
 #include "GUI/QThreads/Downloaders/download_worker.h"
 
+#include "utils/files_size.h"
 #include "utils/http_client.h"
 #include "utils/install_error.h"
 #include "utils/logger.h"
@@ -165,6 +166,11 @@ void DownloadWorker::set_time_limits(TimeLimits limits)
 }
 
 void DownloadWorker::before_download(const HttpClient &) {}
+
+std::optional<qint64> DownloadWorker::probe_total_size(const HttpClient &client) const
+{
+    return get_downloading_filesize(_url, client);
+}
 
 void DownloadWorker::run()
 {

@@ -55,9 +55,11 @@ protected:
 
     DownloadWorker(QString url, int divisor);
 
+    // What comes before the download itself; nothing unless overridden.
     virtual void before_download(const HttpClient &client);
     virtual Target target() const = 0;
-    virtual std::optional<qint64> probe_total_size(const HttpClient &client) const = 0;
+    // The total size; unless overridden, a HEAD request on the download address.
+    virtual std::optional<qint64> probe_total_size(const HttpClient &client) const;
 
     // GET `url` into `path`, replacing any file there; no progress is reported.
     void fetch_file(const HttpClient &client, const QString &url, const QString &path) const;

@@ -4,7 +4,6 @@
 #include "utils/dev_overrides.h"
 #include "utils/download_URLs.h"
 #include "utils/files_naming.h"
-#include "utils/files_size.h"
 #include "utils/install_error.h"
 
 #include <QDir>
@@ -25,9 +24,4 @@ DownloadWorker::Target JavaDownloader::target() const
     if (dev_overrides::pinned_sha256_enabled())
         target.sha256 = download_URLs::java_package_sha256.lookup(*key);
     return target;
-}
-
-std::optional<qint64> JavaDownloader::probe_total_size(const HttpClient &client) const
-{
-    return get_downloading_filesize(_url, client);
 }

@@ -1,7 +1,6 @@
 #include "GUI/QThreads/Downloaders/javafx_download.h"
 
 #include "utils/files_naming.h"
-#include "utils/files_size.h"
 
 #include <QDir>
 
@@ -13,9 +12,4 @@ JavaFXDownloader::JavaFXDownloader(QString url, QString installation_directory)
 DownloadWorker::Target JavaFXDownloader::target() const
 {
     return Target{QDir(_installation_directory).filePath(QString::fromLatin1(files_naming::javafx_archive_name)), std::nullopt};
-}
-
-std::optional<qint64> JavaFXDownloader::probe_total_size(const HttpClient &client) const
-{
-    return get_downloading_filesize(_url, client);
 }

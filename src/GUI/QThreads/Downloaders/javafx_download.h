@@ -11,7 +11,6 @@ public:
 
 private:
     Target target() const override;
-    std::optional<qint64> probe_total_size(const HttpClient &client) const override;
 
     const QString _installation_directory;
 };

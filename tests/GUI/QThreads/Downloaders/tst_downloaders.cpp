@@ -3,7 +3,6 @@
 #include "GUI/QThreads/Downloaders/javafx_download.h"
 #include "support/test_server.h"
 #include "utils/download_URLs.h"
-#include "utils/files_size.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -63,10 +62,6 @@ public:
 
 private:
     Target target() const override { return Target{_path, _sha256}; }
-    std::optional<qint64> probe_total_size(const HttpClient &client) const override
-    {
-        return get_downloading_filesize(_url, client);
-    }
 
     QString _path;
     QString _sha256;
