@@ -6,7 +6,7 @@ cd "$(dirname "$0")/../.."
 runs=${RUNS:-5}
 
 tools/install-deps.sh
-cmake -S . -B build/bench -G Ninja -DORBHAVEN_DEV_OVERRIDES=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build/bench -G Ninja -DORBHAVEN_DEV_OVERRIDES=ON -DCMAKE_BUILD_TYPE=Release -DORBHAVEN_BUILD_BENCH=ON >/dev/null
 cmake --build build/bench -j"$(nproc)" --target startup_bench >/dev/null
 bench=build/bench/bench/startup_bench
 

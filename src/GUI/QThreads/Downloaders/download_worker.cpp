@@ -1,0 +1,292 @@
+#include "GUI/QThreads/Downloaders/download_worker.h"
+
+#include "utils/files_size.h"
+#include "utils/http_client.h"
+#include "utils/install_error.h"
+#include "utils/logger.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+
+#include <climits>
+
+namespace {
+
+constexpr int max_attempts = 3;
+constexpr qint64 chunk_size = 1024;
+
+// Thrown once abort() has been called. Deliberately not a std::exception, so that it passes
+// through report_outcome() and the job ends without succeeded() or failed().
+struct Cancelled {};
+
+// A failure that another attempt may not meet again.
+class RetryableError : public InstallError {
+public:
+    using InstallError::InstallError;
+};
+
+QString quoted(const QString &path)
+{
+    return QStringLiteral("«") + path + QStringLiteral("»");
+}
+
+// The player's reason for a request that could not be completed.
+QString reason_for(const HttpClient::Error &error)
+{
+    using Kind = HttpClient::Error::Kind;
+    switch (error.kind()) {
+    case Kind::Network:
+        return QStringLiteral("Не удалось связаться с сервером загрузки. Проверьте подключение к интернету и запустите установку снова.");
+    case Kind::Stalled:
+        return QStringLiteral("Сервер загрузки перестал отвечать. Проверьте подключение к интернету и запустите установку снова.");
+    case Kind::Certificate:
+        return QStringLiteral("Не удалось проверить подлинность сервера загрузки. Проверьте дату и время на компьютере и запустите установку снова.");
+    case Kind::Refused:
+        return QStringLiteral("Сервер загрузки ответил недопустимой переадресацией. Попробуйте запустить установку позже.");
+    case Kind::Aborted:
+    case Kind::Other:
+        break;
+    }
+    return QStringLiteral("Не удалось загрузить файл. Попробуйте запустить установку позже.");
+}
+
+// Runs one request of the job, turning a request failure into the job's failure.
+template <typename Request>
+auto guarded(Request &&request)
+{
+    try {
+        return request();
+    } catch (const HttpClient::Error &error) {
+        if (error.kind() == HttpClient::Error::Kind::Aborted)
+            throw Cancelled{};
+        if (error.transient())
+            throw RetryableError(reason_for(error), error.detail());
+        throw InstallError(reason_for(error), error.detail());
+    }
+}
+
+void require_ok_status(const HttpClient::Head &head, const QString &url)
+{
+    if (head.status == 200)
+        return;
+    const QString reason = QStringLiteral("Сервер загрузки ответил ошибкой %1. Попробуйте запустить установку позже.").arg(head.status);
+    const QString detail = QStringLiteral("status %1 for %2").arg(head.status).arg(url);
+    if (head.status >= 500 && head.status < 600)
+        throw RetryableError(reason, detail);
+    throw InstallError(reason, detail);
+}
+
+InstallError size_mismatch(qint64 received, qint64 total_size, const QString &url)
+{
+    return InstallError(QStringLiteral("Файл загружен не полностью или с ошибкой: его размер не совпадает с ожидаемым. Запустите установку снова."),
+                        QStringLiteral("%1 bytes received (at least), %2 announced, from %3").arg(received).arg(total_size).arg(url));
+}
+
+void remove_existing(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    QFile file(path);
+    if (!file.remove())
+        throw InstallError(QStringLiteral("Не удалось удалить старый файл %1. Закройте программы, которые могут его использовать, и запустите установку снова.").arg(quoted(path)),
+                           QStringLiteral("cannot delete %1: %2").arg(path, file.errorString()));
+}
+
+// A local file being written: removed again unless kept, so a failure leaves nothing behind.
+class PartialFile {
+public:
+    PartialFile(const QString &path, QIODevice::OpenMode mode) : _file(path)
+    {
+        if (!_file.open(mode))
+            throw InstallError(QStringLiteral("Не удалось создать файл %1. Проверьте права доступа к папке и запустите установку снова.").arg(quoted(path)),
+                               QStringLiteral("cannot create %1: %2").arg(path, _file.errorString()));
+    }
+
+    ~PartialFile()
+    {
+        if (!_kept) {
+            _file.close();
+            _file.remove();
+        }
+    }
+
+    PartialFile(const PartialFile &) = delete;
+    PartialFile &operator=(const PartialFile &) = delete;
+
+    void write(QByteArrayView block)
+    {
+        if (_file.write(block.data(), block.size()) != block.size())
+            throw write_error();
+    }
+
+    // Closes the file, which stays from now on.
+    void keep()
+    {
+        if (!_file.flush())
+            throw write_error();
+        _file.close();
+        if (_file.error() != QFileDevice::NoError)
+            throw write_error();
+        _kept = true;
+    }
+
+private:
+    InstallError write_error() const
+    {
+        return InstallError(QStringLiteral("Не удалось записать файл %1. Проверьте свободное место на диске и запустите установку снова.").arg(quoted(_file.fileName())),
+                            QStringLiteral("cannot write %1: %2").arg(_file.fileName(), _file.errorString()));
+    }
+
+    QFile _file;
+    bool _kept = false;
+};
+
+} // namespace
+
+DownloadWorker::DownloadWorker(QString url, int divisor) : _url(std::move(url)), _divisor(divisor) {}
+
+DownloadWorker::~DownloadWorker()
+{
+    // The screens wait for the thread before destroying a worker; this only keeps a mistake
+    // from destroying a running thread.
+    abort();
+    wait();
+}
+
+void DownloadWorker::abort()
+{
+    _aborted.store(true, std::memory_order_relaxed);
+}
+
+void DownloadWorker::set_time_limits(TimeLimits limits)
+{
+    _time_limits = limits;
+}
+
+void DownloadWorker::before_download(const HttpClient &) {}
+
+std::optional<qint64> DownloadWorker::probe_total_size(const HttpClient &client) const
+{
+    return get_downloading_filesize(_url, client);
+}
+
+void DownloadWorker::run()
+{
+    try {
+        report_outcome([this] { run_attempts(); });
+    } catch (const Cancelled &) {
+        log_line(QStringLiteral("Загрузка отменена: ") + _url);
+    }
+}
+
+void DownloadWorker::run_attempts()
+{
+    const HttpClient client(&_aborted, HttpClient::Settings{_time_limits.stall_limit});
+    for (int attempt = 1;; ++attempt) {
+        try {
+            download_once(client);
+            return;
+        } catch (const RetryableError &error) {
+            if (attempt == max_attempts)
+                throw;
+            log_line(QStringLiteral("Повторяю загрузку (попытка %1 из %2): %3").arg(attempt + 1).arg(max_attempts).arg(error.detail()));
+        }
+        pause_before_retry(attempt);
+    }
+}
+
+void DownloadWorker::pause_before_retry(int attempt) const
+{
+    using namespace std::chrono;
+    const auto until = steady_clock::now() + _time_limits.retry_pause * (1 << (attempt - 1));
+    while (steady_clock::now() < until) {
+        if (_aborted.load(std::memory_order_relaxed))
+            throw Cancelled{};
+        QThread::msleep(10);
+    }
+}
+
+int DownloadWorker::progress_value(qint64 read_bytes, qint64 total_size) const
+{
+    if (total_size <= 0)
+        return 0;
+    const double value = double(read_bytes) / double(total_size) * 100.0 / double(_divisor);
+    // Truncation toward zero; a total far below the body's length must not overflow an int.
+    return value >= double(INT_MAX) ? INT_MAX : int(value);
+}
+
+void DownloadWorker::fetch_file(const HttpClient &client, const QString &url, const QString &path) const
+{
+    const std::unique_ptr<HttpClient::Stream> stream = guarded([&] { return client.open(url); });
+    require_ok_status(stream->head(), url);
+    PartialFile file(path, QIODevice::WriteOnly | QIODevice::Truncate);
+    guarded([&] {
+        stream->read_body([&](QByteArrayView block) {
+            if (_aborted.load(std::memory_order_relaxed))
+                throw Cancelled{};
+            file.write(block);
+        });
+    });
+    file.keep();
+}
+
+void DownloadWorker::download_once(const HttpClient &client)
+{
+    before_download(client);
+
+    const Target target = this->target();
+    remove_existing(target.path);
+    qint64 read_bytes = 0;
+
+    std::unique_ptr<HttpClient::Stream> stream = guarded([&] { return client.open(_url); });
+    require_ok_status(stream->head(), _url);
+
+    // A size of 0 says nothing: the values stay at 0 and no length is checked.
+    const qint64 total_size = guarded([&] { return probe_total_size(client); }).value_or(0);
+
+    PartialFile file(target.path, QIODevice::Append);
+    std::optional<QCryptographicHash> hash;
+    if (target.sha256)
+        hash.emplace(QCryptographicHash::Sha256);
+
+    // The body comes in whatever blocks the connection delivers; each is written whole, and its
+    // 1024-byte chunks are then counted one by one. Bytes of an unfinished chunk wait in
+    // `pending` for the next block or the end of the body.
+    qint64 received = 0;
+    qint64 pending = 0;
+    const auto next_chunk = [&] {
+        read_bytes += chunk_size;
+        Q_EMIT setCurrentProgress(progress_value(read_bytes, total_size));
+    };
+    guarded([&] {
+        stream->read_body([&](QByteArrayView block) {
+            if (_aborted.load(std::memory_order_relaxed))
+                throw Cancelled{};
+            file.write(block);
+            if (hash)
+                hash->addData(block);
+            received += block.size();
+            if (total_size > 0 && received > total_size)
+                throw size_mismatch(received, total_size, _url);
+            for (pending += block.size(); pending >= chunk_size; pending -= chunk_size)
+                next_chunk();
+        });
+    });
+    if (pending > 0)
+        next_chunk();
+
+    if (total_size > 0 && received != total_size)
+        throw size_mismatch(received, total_size, _url);
+    if (hash) {
+        const QString actual = QString::fromLatin1(hash->result().toHex());
+        if (actual != *target.sha256)
+            throw InstallError(QStringLiteral("Загруженный файл повреждён: его контрольная сумма не совпадает с опубликованной. Запустите установку снова."),
+                               QStringLiteral("SHA-256 of %1 is %2, expected %3").arg(target.path, actual, *target.sha256));
+    }
+    if (_aborted.load(std::memory_order_relaxed))
+        throw Cancelled{};
+    file.keep();
+    stream.reset();
+}
