@@ -19,7 +19,14 @@
 
 namespace {
 
-const QString product_directory = QStringLiteral("\\OrbHaven");
+const QString product_name = QStringLiteral("OrbHaven");
+
+// `directory` followed by the product's own folder; a drive root already ends with its separator.
+QString with_product_directory(const QString &directory)
+{
+    return directory.endsWith(QLatin1Char('\\')) ? directory + product_name
+                                                  : directory + QLatin1Char('\\') + product_name;
+}
 
 QString default_installation_path()
 {
@@ -27,7 +34,7 @@ QString default_installation_path()
     QString program_files = qEnvironmentVariable("ProgramFiles");
     if (program_files.isEmpty())
         program_files = QStringLiteral("C:\\Program Files");
-    return program_files + product_directory;
+    return with_product_directory(program_files);
 }
 
 } // namespace
@@ -103,7 +110,7 @@ QString InstallationConfigWindow::proposed_path(const QString &current, const QS
     const QString directory = normalize_windows_path(chosen);
     if (directory == u".")
         return normalize_windows_path(current);
-    return directory + product_directory;
+    return with_product_directory(directory);
 }
 
 void InstallationConfigWindow::ask_dir_path()
