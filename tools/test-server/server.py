@@ -121,10 +121,20 @@ def tar_gz(entries):
 
 
 def zip_archive(entries):
+    # Like the published SDK archives, every directory has its own entry ahead of its files, so
+    # the first entry is the top directory itself ("javafx-sdk-21.0.1/").
     buffer = io.BytesIO()
+    written = set()
+    stamp = (2023, 10, 17, 0, 0, 0)
     with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
         for name, data in entries:
-            archive.writestr(zipfile.ZipInfo(name, date_time=(2023, 10, 17, 0, 0, 0)), data)
+            parts = name.split("/")
+            for depth in range(1, len(parts)):
+                directory = "/".join(parts[:depth]) + "/"
+                if directory not in written:
+                    written.add(directory)
+                    archive.writestr(zipfile.ZipInfo(directory, date_time=stamp), b"")
+            archive.writestr(zipfile.ZipInfo(name, date_time=stamp), data)
     return buffer.getvalue()
 
 
