@@ -60,9 +60,12 @@ void OS::run(QApplication &application, const PlatformProbe &probe)
     }
     first_screen->show();
     application.exec();
+    // The screens go while the platform object they use still exists.
+    destroy_remaining_screens();
+}
 
-    // The loop ends when the last window closes; the screens still alive are destroyed here, while
-    // the platform object they use still exists. Their destructors let running steps end first.
+void OS::destroy_remaining_screens()
+{
     QList<QPointer<QWidget>> windows;
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (!widget->parentWidget())

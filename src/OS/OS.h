@@ -19,4 +19,8 @@ public:
 
     // Shows the first screen and runs the event loop of an existing application.
     static void run(QApplication &application, const PlatformProbe &probe);
+
+    // Destroys every screen still alive (the event loop has ended with the last window closed).
+    // A screen's destructor lets its running step end first.
+    static void destroy_remaining_screens();
 };

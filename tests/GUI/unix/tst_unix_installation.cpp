@@ -1,0 +1,225 @@
+#include "GUI/ProgressBar.h"
+#include "GUI/common/finish_window.h"
+#include "GUI/unix/installation.h"
+#include "OS/concrete/linux_OS.h"
+#include "OS/OS.h"
+#include "OS/concrete/mac_OS.h"
+#include "support/output_capture.h"
+#include "support/road.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+FinishWindow *open_finish_window()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *finish = qobject_cast<FinishWindow *>(widget))
+            return finish;
+    }
+    return nullptr;
+}
+
+// The bar's values while the chain runs, and where it starts.
+struct Run {
+    QPointer<unix_gui::Installation> screen;
+    int value_at_start = -1;
+    QList<int> values;
+};
+
+std::unique_ptr<Run> start(UnixOS &os)
+{
+    auto run = std::make_unique<Run>();
+    run->screen = new unix_gui::Installation(os);
+    run->value_at_start = run->screen->progress_bar->value();
+    QObject::connect(run->screen->progress_bar, &QProgressBar::valueChanged, run->screen,
+                     [values = &run->values](int value) { *values << value; });
+    run->screen->show();
+    return run;
+}
+
+// Each download rises to the top of its range, then its step's end value follows.
+void verify_rises(const QList<int> &values, int from, int top, int end_value)
+{
+    const qsizetype end = values.indexOf(end_value);
+    QVERIFY2(end > 0, qPrintable(QStringLiteral("no %1 in the bar's values").arg(end_value)));
+    QCOMPARE(values[end - 1], top);
+    for (qsizetype i = end - 1; i > 0 && values[i - 1] < values[i] && values[i - 1] >= from; --i)
+        QVERIFY(values[i - 1] >= from);
+}
+
+} // namespace
+
+class TestUnixInstallation : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup();
+    void linux_road_data();
+    void linux_road();
+    void mac_road();
+    void mac_without_platform_key();
+    void retry_after_a_failed_step();
+    void closing_mid_download();
+};
+
+void TestUnixInstallation::cleanup()
+{
+    OS::destroy_remaining_screens();
+}
+
+void TestUnixInstallation::linux_road_data()
+{
+    QTest::addColumn<bool>("java_present");
+    QTest::newRow("java missing") << false;
+    QTest::newRow("java present") << true;
+}
+
+void TestUnixInstallation::linux_road()
+{
+    QFETCH(bool, java_present);
+    Road road("linux", "x86_64");
+    road.serve_large_payloads(QStringLiteral("linux"));
+    if (java_present)
+        road.make_java_present();
+    QVERIFY(fixture_files::write(road.home() + QStringLiteral("/.orbhaven/v2/javafx/stale.jar"), "old"));
+
+    OutputCapture output;
+    LinuxOS os(QStringLiteral("linux"));
+    const std::unique_ptr<Run> run = start(os);
+    QTRY_VERIFY_WITH_TIMEOUT(open_finish_window(), 60000);
+    const QByteArray log = output.text();
+
+    QCOMPARE(run->value_at_start, java_present ? 50 : 0);
+    if (java_present) {
+        QVERIFY(log.contains("\nJava installed\n"));
+        QVERIFY(!QFile::exists(road.tmp() + QStringLiteral("/java-21.tar.gz")));
+    } else {
+        QVERIFY(log.contains("\nJava not installed\n"));
+        verify_rises(run->values, 0, 25, 35);
+        QCOMPARE(run->values.mid(run->values.indexOf(35), 2), (QList<int>{35, 50}));
+        // On Linux the package is left where it was downloaded.
+        QVERIFY(QFile::exists(road.tmp() + QStringLiteral("/java-21.tar.gz")));
+    }
+    verify_rises(run->values, 50, 70, 75);
+    QCOMPARE(run->values.mid(run->values.indexOf(75)), (QList<int>{75, 80, 100}));
+    QVERIFY(log.contains("Создаю рабочую директорию...\nРаспаковываю JavaFX\n"));
+
+    const QString javafx = road.home() + QStringLiteral("/.orbhaven/v2/javafx");
+    QVERIFY(QFile::exists(javafx + QStringLiteral("/lib/javafx.base.jar")));
+    QVERIFY(!QFile::exists(javafx + QStringLiteral("/stale.jar")));
+    QVERIFY(!QFile::exists(road.tmp() + QStringLiteral("/openjfx.zip")));
+    // Nothing went to the working directory, and no client is asked for on Linux.
+    for (const TestServer::Request &request : road.server.requests())
+        QVERIFY2(!request.path.contains(u"/storage/"), qPrintable(request.path));
+    QVERIFY(run->screen.isNull() || !run->screen->isVisible());
+}
+
+void TestUnixInstallation::mac_road()
+{
+    Road road("darwin", "arm");
+    road.serve_large_payloads(QStringLiteral("darwin_arm"));
+    const QString volume = road.root() + QStringLiteral("/Volumes/OrbHaven");
+    road.stubs().add(QStringLiteral("hdiutil"),
+                     "case \"$1\" in attach) mkdir -p '" + QFile::encodeName(volume) + "/OrbHaven.app' ;; detach) rm -rf '"
+                         + QFile::encodeName(volume) + "' ;; esac");
+    road.stubs().add(QStringLiteral("open"));
+
+    OutputCapture output;
+    MacOS os(QStringLiteral("darwin"));
+    const std::unique_ptr<Run> run = start(os);
+
+    // The image is mounted and opened; the screen waits for the player to drag the application.
+    QTRY_COMPARE_WITH_TIMEOUT(run->screen->progress_bar_label->text(), QStringLiteral("Перенесите иконку"), 60000);
+    QCOMPARE(run->screen->progress_bar->value(), 95);
+    QVERIFY(!open_finish_window());
+    QVERIFY(QDir().mkpath(road.root() + QStringLiteral("/Applications/OrbHaven.app")));
+    QTRY_VERIFY_WITH_TIMEOUT(open_finish_window(), 10000);
+    const QByteArray log = output.text();
+
+    verify_rises(run->values, 0, 25, 35);
+    verify_rises(run->values, 50, 70, 75);
+    verify_rises(run->values, 80, 89, 90);
+    QCOMPARE(run->values.mid(run->values.indexOf(90)), (QList<int>{90, 95, 100}));
+    QVERIFY(log.startsWith("darwin defined like operating system\nJava not installed\n"));
+
+    // The JDK lives in the home directory, with JAVA_HOME recorded for zsh.
+    const QString jdk = road.home() + QStringLiteral("/Java21-Temurin");
+    QVERIFY(QFileInfo(jdk + QStringLiteral("/jdk-21.0.1+12/Contents/Home/bin/java")).isExecutable());
+    QCOMPARE(fixture_files::read(road.home() + QStringLiteral("/.zshrc")),
+             "export JAVA_HOME=" + QFile::encodeName(jdk) + "/jdk-21.0.1+12/Contents/Home\n");
+    QVERIFY(QFile::exists(road.tmp() + QStringLiteral("/OrbHaven-arm.dmg")));
+
+    const QList<QStringList> calls = road.stubs().calls();
+    const QString tmp_image = road.tmp() + QStringLiteral("/OrbHaven-arm.dmg");
+    QVERIFY(calls.contains(QStringList{"hdiutil", "attach", tmp_image}));
+    QVERIFY(calls.contains(QStringList{"open", volume + QLatin1Char('/')}));
+    FinishWindow *finish = open_finish_window();
+    QVERIFY(finish);
+}
+
+void TestUnixInstallation::mac_without_platform_key()
+{
+    Road road("darwin", "x86_64");
+    OutputCapture output;
+    MacOS os(QStringLiteral("darwin"));
+    const std::unique_ptr<Run> run = start(os);
+    QVERIFY(run->screen->installation_failed());
+    QCOMPARE(run->screen->progress_bar_label->text(), QStringLiteral("Ошибка установки"));
+    QVERIFY(run->screen->fact->text().contains(QStringLiteral("не поддерживает")));
+    QVERIFY(!run->screen->retry_button->isVisible());
+    QVERIFY(run->screen->exit_button->isVisible());
+    QTest::qWait(200);
+    QVERIFY(road.server.requests().isEmpty());
+    // The facts keep coming, but the reason stays on screen.
+    QVERIFY(run->screen->fact->text().contains(QStringLiteral("не поддерживает")));
+}
+
+void TestUnixInstallation::retry_after_a_failed_step()
+{
+    Road road("linux", "x86_64");
+    road.serve_large_payloads(QStringLiteral("linux"));
+    road.make_java_present();
+    QVERIFY(road.server.add_fault({{"match", "openjfx"}, {"kind", "status"}, {"status", 404}, {"times", 1}}));
+
+    LinuxOS os(QStringLiteral("linux"));
+    const std::unique_ptr<Run> run = start(os);
+    QTRY_VERIFY_WITH_TIMEOUT(run->screen->installation_failed(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!run->screen->javafx_downloader, 10000);
+    QCOMPARE(run->screen->progress_bar_label->text(), QStringLiteral("Ошибка установки"));
+    QVERIFY(!run->screen->fact->text().isEmpty());
+    QVERIFY(run->screen->retry_button->isVisible());
+    QVERIFY(run->screen->exit_button->isVisible());
+    QCOMPARE(run->screen->progress_bar->value(), 50);
+    QVERIFY(!QFile::exists(road.tmp() + QStringLiteral("/openjfx.zip")));
+
+    QTest::mouseClick(run->screen->retry_button, Qt::LeftButton);
+    QVERIFY(!run->screen->installation_failed());
+    QCOMPARE(run->screen->progress_bar_label->text(), QStringLiteral("Ход установки"));
+    QTRY_VERIFY_WITH_TIMEOUT(open_finish_window(), 60000);
+    QVERIFY(QFile::exists(road.home() + QStringLiteral("/.orbhaven/v2/javafx/lib/javafx.base.jar")));
+}
+
+void TestUnixInstallation::closing_mid_download()
+{
+    Road road("linux", "x86_64");
+    road.make_java_present();
+    QVERIFY(road.server.add_fault({{"match", "openjfx"}, {"kind", "stall"}, {"after", 4096}, {"seconds", 60}}));
+
+    LinuxOS os(QStringLiteral("linux"));
+    const std::unique_ptr<Run> run = start(os);
+    const QString partial = road.tmp() + QStringLiteral("/openjfx.zip");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(partial), 30000);
+    run->screen->close();
+    delete run->screen.data();
+    QVERIFY(!QFile::exists(partial));
+    QVERIFY(!open_finish_window());
+}
+
+QTEST_MAIN(TestUnixInstallation)
+#include "tst_unix_installation.moc"
