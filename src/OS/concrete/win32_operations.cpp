@@ -1,0 +1,220 @@
+#include "OS/concrete/win32_operations.h"
+
+#include "OS/concrete/win32_operation_error.h"
+#include "utils/directory_size.h"
+#include "utils/versioning.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::wstring jdk_key_prefix = L"SOFTWARE\\Eclipse Adoptium\\JDK\\";
+const std::wstring powershell_key = L"SOFTWARE\\Microsoft\\PowerShell\\1\\ShellIds\\Microsoft.PowerShell";
+const std::wstring uninstall_key = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OrbHaven";
+const std::wstring scheme_key = L"orbhaven";
+const std::wstring scheme_command_key = L"orbhaven\\shell\\open\\command";
+
+// The downloaded JDK package, the client as downloaded and as looked up when started, the
+// uninstaller and the shortcut file.
+const std::wstring java_package_name = L"java-21.msi";
+const std::wstring client_name = L"OrbHaven.exe";
+const std::wstring client_launch_name = L"Orbhaven.exe";
+const std::wstring uninstaller_name = L"Uninstall.exe";
+const std::wstring shortcut_name = L"OrbHaven.lnk";
+
+const char registry_reason[] =
+    "Не удалось записать данные в реестр Windows. Запустите установщик от имени администратора.";
+
+std::wstring widen(const char *ascii)
+{
+    return std::wstring(ascii, ascii + std::char_traits<char>::length(ascii));
+}
+
+// `directory` and `name` with one backslash between them.
+std::wstring join(const std::wstring &directory, const std::wstring &name)
+{
+    if (directory.empty() || directory.back() == L'\\' || directory.back() == L'/')
+        return directory + name;
+    return directory + L'\\' + name;
+}
+
+std::wstring quoted(const std::wstring &text)
+{
+    return L'"' + text + L'"';
+}
+
+// UTF-8 for log details; wchar_t holds UTF-16 on Windows and UTF-32 elsewhere.
+std::string utf8(const std::wstring &text)
+{
+    std::string out;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        std::uint32_t code = std::uint32_t(text[index]);
+        if (code >= 0xD800 && code <= 0xDBFF && index + 1 < text.size()) {
+            const std::uint32_t low = std::uint32_t(text[index + 1]);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                ++index;
+            }
+        }
+        if (code < 0x80) {
+            out += char(code);
+        } else if (code < 0x800) {
+            out += char(0xC0 | (code >> 6));
+            out += char(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += char(0xE0 | (code >> 12));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        } else {
+            out += char(0xF0 | (code >> 18));
+            out += char(0x80 | ((code >> 12) & 0x3F));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Runs one piece of an operation, turning a failed system call or file operation into the
+// operation's failure with `reason`.
+template <typename Step>
+auto failing_with(const char *reason, Step &&step) -> decltype(step())
+{
+    try {
+        return step();
+    } catch (const Win32BackendError &error) {
+        throw Win32OperationError(reason, error.what());
+    } catch (const fs::filesystem_error &error) {
+        throw Win32OperationError(reason, error.what());
+    }
+}
+
+void throw_if(const std::error_code &error, const char *reason, const std::string &what)
+{
+    if (error)
+        throw Win32OperationError(reason, what + ": " + error.message());
+}
+
+} // namespace
+
+Win32Operations::Win32Operations(Win32Backend &backend, LogSink log)
+    : Win32Operations(backend, std::move(log), JavaInstallTiming{})
+{
+}
+
+Win32Operations::Win32Operations(Win32Backend &backend, LogSink log, JavaInstallTiming timing)
+    : _backend(backend), _log(std::move(log)), _timing(timing)
+{
+}
+
+bool Win32Operations::check_java_installed()
+{
+    try {
+        return _backend.key_exists(RegistryRoot::LocalMachine, jdk_key_prefix + widen(versioning::java_version_patch));
+    } catch (const Win32BackendError &) {
+        return false;
+    }
+}
+
+void Win32Operations::install_java_21(const std::wstring &directory)
+{
+    const std::wstring package = join(directory, java_package_name);
+    // Its exit status says nothing reliable (a reboot request, a cancelled dialog): only the
+    // JDK's registry key tells that the installation has completed.
+    failing_with("Не удалось запустить установщик Java (msiexec).", [&] {
+        return _backend.run_and_wait(L"msiexec", {L"/i", package, L"/passive", L"/norestart"}, true);
+    });
+
+    const auto give_up_at = std::chrono::steady_clock::now() + _timing.give_up_after;
+    while (!check_java_installed()) {
+        _log("Установка....");
+        if (std::chrono::steady_clock::now() >= give_up_at)
+            throw Win32OperationError("Установка Java не завершилась. Запустите установщик ещё раз.",
+                                      "no JDK registry key after msiexec " + utf8(package));
+        std::this_thread::sleep_for(_timing.poll_interval);
+    }
+
+    const char *reason = "Не удалось удалить файл установки Java.";
+    const fs::path package_on_host = failing_with(reason, [&] { return _backend.host_path(package); });
+    std::error_code error;
+    if (!fs::is_regular_file(package_on_host, error))
+        return;
+    _log("Удаление файлов установки...");
+    fs::remove(package_on_host, error);
+    throw_if(error, reason, utf8(package));
+}
+
+void Win32Operations::write_to_registry(const std::wstring &install_path)
+{
+    _log("Записываю в реестр.");
+    constexpr RegistryRoot machine = RegistryRoot::LocalMachine;
+    constexpr RegistryRoot classes = RegistryRoot::ClassesRoot;
+    constexpr KeyAccess create = KeyAccess::CreateIfMissing;
+
+    failing_with(registry_reason, [&] {
+        _backend.set_string(machine, powershell_key, L"ExecutionPolicy", L"RemoteSigned", KeyAccess::OpenExisting);
+    });
+
+    // Measured now, so that the client and the uninstaller just downloaded are counted.
+    const std::uintmax_t size_kib = failing_with("Не удалось определить размер папки установки.", [&] {
+        return get_hex_size(_backend.host_path(install_path));
+    });
+    const std::uint32_t estimated_size =
+        std::uint32_t(std::min<std::uintmax_t>(size_kib, std::numeric_limits<std::uint32_t>::max()));
+
+    failing_with(registry_reason, [&] {
+        _backend.set_string(machine, uninstall_key, L"DisplayName", L"OrbHaven", create);
+        _backend.set_string(machine, uninstall_key, L"DisplayIcon", join(install_path, client_name), create);
+        _backend.set_string(machine, uninstall_key, L"Publisher", L"OrbHaven Academy", create);
+        _backend.set_string(machine, uninstall_key, L"DisplayVersion", widen(versioning::installer_version), create);
+        _backend.set_dword(machine, uninstall_key, L"EstimatedSize", estimated_size, create);
+        _backend.set_string(machine, uninstall_key, L"UninstallString", quoted(join(install_path, uninstaller_name)), create);
+        _backend.set_dword(machine, uninstall_key, L"NoModify", 1, create);
+        _backend.set_dword(machine, uninstall_key, L"NoRepair", 1, create);
+
+        _backend.set_string(classes, scheme_key, L"", L"URL:OrbHaven Link", create);
+        _backend.set_string(classes, scheme_key, L"URL Protocol", L"", create);
+        _backend.set_string(classes, scheme_command_key, L"", quoted(join(install_path, client_name)), create);
+    });
+    _log("Запись завершена");
+}
+
+void Win32Operations::create_desktop_shortcut(const std::wstring &install_path)
+{
+    create_shortcut(SpecialFolder::Desktop, install_path, "Не удалось создать ярлык на рабочем столе.");
+}
+
+void Win32Operations::create_start_menu_shortcut(const std::wstring &install_path)
+{
+    create_shortcut(SpecialFolder::StartMenuPrograms, install_path, "Не удалось создать ярлык в меню «Пуск».");
+}
+
+void Win32Operations::create_shortcut(SpecialFolder folder, const std::wstring &install_path, const char *reason)
+{
+    failing_with(reason, [&] {
+        const std::wstring link = join(_backend.special_folder(folder), shortcut_name);
+        const fs::path link_on_host = _backend.host_path(link);
+        std::error_code error;
+        if (fs::exists(fs::symlink_status(link_on_host, error)))
+            fs::remove(link_on_host, error);
+        throw_if(error, reason, utf8(link));
+        _backend.create_shortcut(link, join(install_path, client_name));
+    });
+}
+
+void Win32Operations::launch_game(const std::wstring &install_path)
+{
+    failing_with("Не удалось запустить игру.", [&] {
+        const std::optional<std::wstring> client = _backend.find_file(install_path, client_launch_name);
+        if (client)
+            _backend.run_and_wait(*client, {}, false);
+    });
+}
