@@ -3,7 +3,12 @@
 #include <system_error>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <cerrno>
 #include <sys/stat.h>
 #endif
@@ -12,29 +17,54 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Whether the entry is a link that the walk must count but not follow. Judged from the entry's
-// own status, never its target's.
-bool is_link(const fs::file_status &own_status)
-{
-    // Windows junctions and other reparse points belong here as well; MinGW's std::filesystem
-    // reports none of them as symbolic links.
-    return fs::is_symlink(own_status);
-}
-
 [[noreturn]] void fail(const char *what, const fs::path &path, std::error_code error)
 {
     throw fs::filesystem_error(what, path, error);
 }
 
-// The size of a link itself: the length of the target text it stores.
+#ifdef _WIN32
+// What the directory records about the entry itself, never about a link's target.
+WIN32_FIND_DATAW own_record(const fs::path &path)
+{
+    WIN32_FIND_DATAW record{};
+    const HANDLE search = FindFirstFileW(path.c_str(), &record);
+    if (search == INVALID_HANDLE_VALUE)
+        fail("cannot examine entry", path, std::error_code(int(GetLastError()), std::system_category()));
+    FindClose(search);
+    return record;
+}
+#endif
+
+// Whether the entry is a link that the walk must count but not follow. Judged from the entry's
+// own status, never its target's.
+bool is_link(const fs::directory_entry &entry)
+{
+#ifdef _WIN32
+    // MinGW's std::filesystem reports no symbolic links on Windows (its lstat is stat) and knows
+    // no junctions: the reparse-point attribute tells them. Of the reparse points, the links are
+    // the name surrogates (symbolic links, junctions); Wine marks a link to a directory with the
+    // attribute but gives no tag. Other reparse points (deduplicated or cloud files) are the
+    // files themselves.
+    const WIN32_FIND_DATAW record = own_record(entry.path());
+    if (!(record.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
+    return record.dwReserved0 == 0 || IsReparseTagNameSurrogate(record.dwReserved0);
+#else
+    std::error_code error;
+    const fs::file_status own_status = entry.symlink_status(error);
+    if (error)
+        fail("cannot examine entry", entry.path(), error);
+    return fs::is_symlink(own_status);
+#endif
+}
+
+// The size of a link itself: on POSIX the length of the target text it stores; on Windows the
+// size the directory records for it (none for symbolic links and junctions).
 std::uintmax_t link_size(const fs::path &path)
 {
 #ifdef _WIN32
-    std::error_code error;
-    const fs::path target = fs::read_symlink(path, error);
-    if (error)
-        fail("cannot read link", path, error);
-    return target.native().size();
+    const WIN32_FIND_DATAW record = own_record(path);
+    return (std::uintmax_t(record.nFileSizeHigh) << 32) | record.nFileSizeLow;
 #else
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0)
@@ -60,12 +90,14 @@ std::uintmax_t get_tree_size(const fs::path &path)
             if (error)
                 break;
             const fs::directory_entry &entry = *entries;
+            if (is_link(entry)) {
+                total += link_size(entry.path());
+                continue;
+            }
             const fs::file_status own_status = entry.symlink_status(error);
             if (error)
                 fail("cannot examine entry", entry.path(), error);
-            if (is_link(own_status)) {
-                total += link_size(entry.path());
-            } else if (fs::is_directory(own_status)) {
+            if (fs::is_directory(own_status)) {
                 pending.push_back(entry.path());
             } else if (fs::is_regular_file(own_status)) {
                 const std::uintmax_t size = entry.file_size(error);

@@ -3,6 +3,10 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+// Known folders and the application user model ID need Windows 7 and later.
+#ifndef _WIN32_WINNT
+#define _WIN32_WINNT 0x0601
+#endif
 #include <windows.h>
 
 #include <knownfolders.h>

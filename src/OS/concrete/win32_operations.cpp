@@ -202,9 +202,9 @@ void Win32Operations::create_shortcut(SpecialFolder folder, const std::wstring &
     failing_with(reason, [&] {
         const std::wstring link = join(_backend.special_folder(folder), shortcut_name);
         const fs::path link_on_host = _backend.host_path(link);
+        // A missing file is no error: remove() reports none for it (symlink_status would).
         std::error_code error;
-        if (fs::exists(fs::symlink_status(link_on_host, error)))
-            fs::remove(link_on_host, error);
+        fs::remove(link_on_host, error);
         throw_if(error, reason, utf8(link));
         _backend.create_shortcut(link, join(install_path, client_name));
     });
