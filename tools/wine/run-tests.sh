@@ -34,7 +34,7 @@ finish() {
 }
 
 started=$SECONDS
-echo "== cross build (MinGW-w64)"
+echo "== Windows backend under Wine: cross build (MinGW-w64)"
 cmake -S tests/windows -B "$cross_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 cmake --build "$cross_build" -j"$jobs"
