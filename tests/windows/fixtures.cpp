@@ -194,32 +194,38 @@ std::optional<RegistryValue> read_value(HKEY root, const std::wstring &path, con
     return value;
 }
 
-std::vector<std::wstring> value_names(HKEY root, const std::wstring &path)
+namespace {
+
+// The names that `enumerate` (RegEnumValueW or RegEnumKeyExW) gives one by one for the key.
+template <typename Enumerate>
+std::vector<std::wstring> enumerated_names(HKEY root, const std::wstring &path, Enumerate enumerate)
 {
     const ReadKey key(root, path);
     std::vector<std::wstring> names;
     for (DWORD index = 0; key.get(); ++index) {
         wchar_t name[16384];
         DWORD length = static_cast<DWORD>(std::size(name));
-        if (RegEnumValueW(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        if (enumerate(key.get(), index, name, &length) != ERROR_SUCCESS)
             break;
         names.emplace_back(name, length);
     }
     return names;
 }
 
+} // namespace
+
+std::vector<std::wstring> value_names(HKEY root, const std::wstring &path)
+{
+    return enumerated_names(root, path, [](HKEY key, DWORD index, wchar_t *name, DWORD *length) {
+        return RegEnumValueW(key, index, name, length, nullptr, nullptr, nullptr, nullptr);
+    });
+}
+
 std::vector<std::wstring> subkey_names(HKEY root, const std::wstring &path)
 {
-    const ReadKey key(root, path);
-    std::vector<std::wstring> names;
-    for (DWORD index = 0; key.get(); ++index) {
-        wchar_t name[256];
-        DWORD length = static_cast<DWORD>(std::size(name));
-        if (RegEnumKeyExW(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        names.emplace_back(name, length);
-    }
-    return names;
+    return enumerated_names(root, path, [](HKEY key, DWORD index, wchar_t *name, DWORD *length) {
+        return RegEnumKeyExW(key, index, name, length, nullptr, nullptr, nullptr, nullptr);
+    });
 }
 
 bool key_present(HKEY root, const std::wstring &path)
