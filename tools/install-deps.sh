@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake ninja-build g++ pkg-config qt6-base-dev libcurl4-openssl-dev libarchive-dev
+  cmake ninja-build g++ pkg-config qt6-base-dev libcurl4-openssl-dev libarchive-dev zlib1g-dev
   qt6-qpa-plugins fonts-dejavu-core
   # tests and demo: local HTTPS server, archives, whole-program runs under a virtual display
   python3 openssl curl zip unzip libarchive-tools xvfb xauth xdotool x11-utils imagemagick

@@ -1,7 +1,9 @@
 #include "utils/archive_extractor.h"
 
+#include "utils/gzip_reader.h"
 #include "utils/install_error.h"
 #include "utils/logger.h"
+#include "utils/zip_central_directory.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -229,43 +231,64 @@ ArchiveExtractor::ArchiveExtractor(QString archive_path, Format format)
 
 namespace {
 
-ReadHandle open_archive(const QString &path, ArchiveExtractor::Format format)
+// An archive open for reading. A gzip-compressed tar is decompressed by GzipReader, which
+// checks what libarchive's gzip filter does not; a ZIP is read by libarchive through its central
+// directory.
+struct OpenArchive {
+    std::unique_ptr<GzipReader> gzip;
+    ReadHandle reader;
+};
+
+OpenArchive open_archive(const QString &path, ArchiveExtractor::Format format)
 {
-    ReadHandle reader(archive_read_new());
+    OpenArchive opened{nullptr, ReadHandle(archive_read_new())};
+    archive *reader = opened.reader.get();
+    int status = ARCHIVE_OK;
+    QString problem;
     if (format == ArchiveExtractor::Format::Zip) {
-        archive_read_support_format_zip_seekable(reader.get());
-    } else {
-        archive_read_support_filter_gzip(reader.get());
-        archive_read_support_format_tar(reader.get());
-    }
+        archive_read_support_format_zip_seekable(reader);
 #ifdef _WIN32
-    const int opened = archive_read_open_filename_w(reader.get(), path.toStdWString().c_str(), read_block_size);
+        status = archive_read_open_filename_w(reader, path.toStdWString().c_str(), read_block_size);
 #else
-    const int opened = archive_read_open_filename(reader.get(), QFile::encodeName(path).constData(), read_block_size);
+        status = archive_read_open_filename(reader, QFile::encodeName(path).constData(), read_block_size);
 #endif
-    if (opened != ARCHIVE_OK) {
+        problem = error_text(reader);
+    } else {
+        archive_read_support_format_tar(reader);
+        opened.gzip = std::make_unique<GzipReader>(path);
+        status = opened.gzip->open_for(reader);
+        problem = opened.gzip->error().isEmpty() ? error_text(reader) : opened.gzip->error();
+    }
+    if (status != ARCHIVE_OK) {
         const QString name = QFileInfo(path).fileName();
         const QString reason = QFileInfo(path).isFile()
                                    ? QStringLiteral("Архив %1 повреждён. Скачайте его заново.").arg(name)
                                    : QStringLiteral("Архив %1 не найден.").arg(name);
-        throw InstallError(reason, path + QStringLiteral(": ") + error_text(reader.get()));
+        throw InstallError(reason, path + QStringLiteral(": ") + problem);
     }
-    return reader;
+    return opened;
 }
 
 } // namespace
 
 QString ArchiveExtractor::first_entry_name() const
 {
-    const ReadHandle reader = open_archive(_archive_path, _format);
-    archive_entry *entry = nullptr;
-    const int status = archive_read_next_header(reader.get(), &entry);
     const QString name = QFileInfo(_archive_path).fileName();
+    if (_format == Format::Zip) {
+        // Opening through libarchive first tells a missing file from a damaged one.
+        open_archive(_archive_path, _format);
+        if (const std::optional<QString> first = ZipCentralDirectory::first_entry_name(_archive_path))
+            return *first;
+        throw InstallError(QStringLiteral("Архив %1 пуст или повреждён. Скачайте его заново.").arg(name), _archive_path);
+    }
+    const OpenArchive opened = open_archive(_archive_path, _format);
+    archive_entry *entry = nullptr;
+    const int status = archive_read_next_header(opened.reader.get(), &entry);
     if (status == ARCHIVE_EOF)
         throw InstallError(QStringLiteral("Архив %1 пуст.").arg(name), _archive_path);
     if (status < ARCHIVE_WARN)
         throw InstallError(QStringLiteral("Архив %1 повреждён. Скачайте его заново.").arg(name),
-                           _archive_path + QStringLiteral(": ") + error_text(reader.get()));
+                           _archive_path + QStringLiteral(": ") + error_text(opened.reader.get()));
     const NativeChar *entry_name = entry_pathname(entry);
     return entry_name ? to_qstring(entry_name) : QString();
 }
@@ -281,7 +304,8 @@ void ArchiveExtractor::extract_to(const QString &destination) const
         throw InstallError(QStringLiteral("Папка %1 недоступна для распаковки архива %2.").arg(destination, archive_name),
                            error ? QString::fromStdString(error.message()) : QStringLiteral("not a directory"));
 
-    const ReadHandle reader = open_archive(_archive_path, _format);
+    const OpenArchive opened = open_archive(_archive_path, _format);
+    archive *const reader = opened.reader.get();
     const WriteHandle writer(archive_write_disk_new());
     archive_write_disk_set_options(writer.get(), write_flags);
 
@@ -295,12 +319,12 @@ void ArchiveExtractor::extract_to(const QString &destination) const
                             what + QStringLiteral(": ") + error_text(writer.get()));
     };
     const auto damage = [&] {
-        return InstallError(extraction.damaged_reason(), _archive_path + QStringLiteral(": ") + error_text(reader.get()));
+        return InstallError(extraction.damaged_reason(), _archive_path + QStringLiteral(": ") + error_text(reader));
     };
 
     for (;;) {
         archive_entry *entry = nullptr;
-        const int header = archive_read_next_header(reader.get(), &entry);
+        const int header = archive_read_next_header(reader, &entry);
         if (header == ARCHIVE_EOF)
             break;
         if (header < ARCHIVE_WARN)
@@ -318,7 +342,7 @@ void ArchiveExtractor::extract_to(const QString &destination) const
                 const void *block = nullptr;
                 size_t size = 0;
                 la_int64_t offset = 0;
-                const int read = archive_read_data_block(reader.get(), &block, &size, &offset);
+                const int read = archive_read_data_block(reader, &block, &size, &offset);
                 if (read == ARCHIVE_EOF)
                     break;
                 // A warning here is a failed checksum: the data is not what was packed.
@@ -337,4 +361,6 @@ void ArchiveExtractor::extract_to(const QString &destination) const
     // Directories get their permission bits and times only now, once nothing more goes into them.
     if (archive_write_close(writer.get()) < ARCHIVE_WARN)
         throw write_failure(QStringLiteral("closing"));
+    if (opened.gzip && !opened.gzip->finish())
+        throw InstallError(extraction.damaged_reason(), _archive_path + QStringLiteral(": ") + opened.gzip->error());
 }

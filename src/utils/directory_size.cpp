@@ -10,7 +10,10 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -23,94 +26,132 @@ namespace {
 }
 
 #ifdef _WIN32
-// What the directory records about the entry itself, never about a link's target.
-WIN32_FIND_DATAW own_record(const fs::path &path)
-{
-    WIN32_FIND_DATAW record{};
-    const HANDLE search = FindFirstFileW(path.c_str(), &record);
-    if (search == INVALID_HANDLE_VALUE)
-        fail("cannot examine entry", path, std::error_code(int(GetLastError()), std::system_category()));
-    FindClose(search);
-    return record;
-}
-#endif
 
-// Whether the entry is a link that the walk must count but not follow. Judged from the entry's
-// own status, never its target's.
-bool is_link(const fs::directory_entry &entry)
+// Whether a listed entry is a link that the walk must count but not follow. MinGW's
+// std::filesystem reports no symbolic links on Windows (its lstat is stat) and knows no
+// junctions, so the listing's own record tells: the reparse-point attribute, and of the reparse
+// points the name surrogates (symbolic links, junctions). Wine marks a link to a directory with
+// the attribute but gives no tag. Other reparse points (deduplicated or cloud files) are the
+// files themselves.
+bool is_link(const WIN32_FIND_DATAW &record)
 {
-#ifdef _WIN32
-    // MinGW's std::filesystem reports no symbolic links on Windows (its lstat is stat) and knows
-    // no junctions: the reparse-point attribute tells them. Of the reparse points, the links are
-    // the name surrogates (symbolic links, junctions); Wine marks a link to a directory with the
-    // attribute but gives no tag. Other reparse points (deduplicated or cloud files) are the
-    // files themselves.
-    const WIN32_FIND_DATAW record = own_record(entry.path());
     if (!(record.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return false;
     return record.dwReserved0 == 0 || IsReparseTagNameSurrogate(record.dwReserved0);
-#else
-    std::error_code error;
-    const fs::file_status own_status = entry.symlink_status(error);
-    if (error)
-        fail("cannot examine entry", entry.path(), error);
-    return fs::is_symlink(own_status);
-#endif
 }
 
-// The size of a link itself: on POSIX the length of the target text it stores; on Windows the
-// size the directory records for it (none for symbolic links and junctions).
-std::uintmax_t link_size(const fs::path &path)
+std::error_code windows_error(DWORD code)
 {
-#ifdef _WIN32
-    const WIN32_FIND_DATAW record = own_record(path);
-    return (std::uintmax_t(record.nFileSizeHigh) << 32) | record.nFileSizeLow;
-#else
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0)
-        fail("cannot measure link", path, std::error_code(errno, std::generic_category()));
-    return std::uintmax_t(status.st_size);
-#endif
+    return std::error_code(int(code), std::system_category());
 }
+
+// Each directory is listed once; the listing's records carry every entry's own attributes and
+// size, links not followed, so no entry is examined again. Everything but a directory that is no
+// link adds the size its record gives: a file its length, a symbolic link or junction nothing.
+std::uintmax_t walk(const fs::path &path)
+{
+    std::uintmax_t total = 0;
+    std::vector<std::wstring> pending{path.native()};
+    while (!pending.empty()) {
+        std::wstring directory = std::move(pending.back());
+        pending.pop_back();
+        if (!directory.empty() && directory.back() != L'\\' && directory.back() != L'/')
+            directory += L'\\';
+        WIN32_FIND_DATAW record{};
+        const HANDLE listing = FindFirstFileW((directory + L'*').c_str(), &record);
+        if (listing == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            // Only the root of an empty drive lists not even "." and "..".
+            const DWORD attributes = GetFileAttributesW(directory.c_str());
+            if (error == ERROR_FILE_NOT_FOUND && attributes != INVALID_FILE_ATTRIBUTES &&
+                (attributes & FILE_ATTRIBUTE_DIRECTORY))
+                continue;
+            fail("cannot list directory", directory, windows_error(error));
+        }
+        do {
+            const wchar_t *name = record.cFileName;
+            if (name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0')))
+                continue;
+            if ((record.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !is_link(record))
+                pending.push_back(directory + name);
+            else
+                total += (std::uintmax_t(record.nFileSizeHigh) << 32) | record.nFileSizeLow;
+        } while (FindNextFileW(listing, &record));
+        const DWORD error = GetLastError();
+        FindClose(listing);
+        if (error != ERROR_NO_MORE_FILES)
+            fail("cannot list directory", directory, windows_error(error));
+    }
+    return total;
+}
+
+#else
+
+std::error_code last_error()
+{
+    return std::error_code(errno, std::generic_category());
+}
+
+// Directories are read through their descriptor and every entry is measured relative to it
+// (fstatat without following links): no path is resolved again for each file, and the type the
+// listing reports spares a status call for each subdirectory. Measured against `du -sb`, a walk
+// through std::filesystem took half as long again.
+std::uintmax_t walk(const fs::path &path)
+{
+    std::uintmax_t total = 0;
+    std::vector<std::string> pending{path.native()};
+    while (!pending.empty()) {
+        const std::string directory = std::move(pending.back());
+        pending.pop_back();
+        const int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0)
+            fail("cannot list directory", directory, last_error());
+        DIR *listing = ::fdopendir(descriptor);
+        if (!listing) {
+            const std::error_code error = last_error();
+            ::close(descriptor);
+            fail("cannot list directory", directory, error);
+        }
+        for (;;) {
+            errno = 0;
+            const dirent *entry = ::readdir(listing);
+            if (!entry) {
+                const std::error_code error = last_error();
+                ::closedir(listing);
+                if (error)
+                    fail("cannot list directory", directory, error);
+                break;
+            }
+            const char *name = entry->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+            if (entry->d_type == DT_DIR) {
+                pending.push_back(directory + '/' + name);
+                continue;
+            }
+            // A link's own size is the length of the target text it stores.
+            struct stat status {};
+            if (::fstatat(descriptor, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+                const std::error_code error = last_error();
+                ::closedir(listing);
+                fail("cannot measure entry", directory + '/' + name, error);
+            }
+            if (S_ISDIR(status.st_mode))
+                pending.push_back(directory + '/' + name);
+            else
+                total += std::uintmax_t(status.st_size);
+        }
+    }
+    return total;
+}
+
+#endif
 
 } // namespace
 
 std::uintmax_t get_tree_size(const fs::path &path)
 {
-    std::uintmax_t total = 0;
-    std::vector<fs::path> pending{path};
-    std::error_code error;
-    while (!pending.empty()) {
-        const fs::path directory = std::move(pending.back());
-        pending.pop_back();
-        fs::directory_iterator entries(directory, error);
-        if (error)
-            fail("cannot list directory", directory, error);
-        for (const fs::directory_iterator end; entries != end; entries.increment(error)) {
-            if (error)
-                break;
-            const fs::directory_entry &entry = *entries;
-            if (is_link(entry)) {
-                total += link_size(entry.path());
-                continue;
-            }
-            const fs::file_status own_status = entry.symlink_status(error);
-            if (error)
-                fail("cannot examine entry", entry.path(), error);
-            if (fs::is_directory(own_status)) {
-                pending.push_back(entry.path());
-            } else if (fs::is_regular_file(own_status)) {
-                const std::uintmax_t size = entry.file_size(error);
-                if (error)
-                    fail("cannot measure file", entry.path(), error);
-                total += size;
-            }
-            // Sockets, pipes and devices take no space of their own.
-        }
-        if (error)
-            fail("cannot list directory", directory, error);
-    }
-    return total;
+    return walk(path);
 }
 
 std::uintmax_t get_hex_size(const fs::path &path)

@@ -7,6 +7,8 @@
 #include "check.h"
 #include "fixtures.h"
 
+#include <filesystem>
+
 namespace {
 
 struct TreeCase {
@@ -36,4 +38,18 @@ void add_directory_size_cases(TestRun &run, const Fixtures &fixtures)
             CHECK_EQUAL(get_tree_size(tree), row.size);
             CHECK_EQUAL(get_hex_size(tree), row.size / 1024);
         });
+
+    run.run("get_tree_size: an empty directory takes nothing", [&] {
+        CHECK_EQUAL(get_tree_size(fixtures.fresh_directory(L"empty tree")), std::uintmax_t(0));
+    });
+
+    run.run("get_tree_size: a directory that cannot be listed is a failure", [&] {
+        bool failed = false;
+        try {
+            get_tree_size(join(fixtures.root(), L"no such tree"));
+        } catch (const std::filesystem::filesystem_error &) {
+            failed = true;
+        }
+        CHECK(failed);
+    });
 }

@@ -90,6 +90,8 @@ void MacOS::install_java_21(const QString &path)
         fs::remove_all(jdk_dir_path, error);
     else if (fs::exists(status))
         throw InstallError(QStringLiteral("%1 существует, но это не папка. Удалите или переименуйте его.").arg(jdk_dir));
+    else if (status.type() == fs::file_type::not_found)
+        error.clear();
     if (!error)
         fs::create_directories(jdk_dir_path, error);
     if (error)

@@ -202,7 +202,7 @@ void Win32Operations::create_shortcut(SpecialFolder folder, const std::wstring &
     failing_with(reason, [&] {
         const std::wstring link = join(_backend.special_folder(folder), shortcut_name);
         const fs::path link_on_host = _backend.host_path(link);
-        // A missing file is no error: remove() reports none for it (symlink_status would).
+        // A missing file is no error for remove.
         std::error_code error;
         fs::remove(link_on_host, error);
         throw_if(error, reason, utf8(link));

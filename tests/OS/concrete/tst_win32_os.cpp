@@ -1,0 +1,335 @@
+#include "OS/concrete/registry_export.h"
+#include "OS/concrete/simulated_win32_backend.h"
+#include "OS/concrete/win32_OS.h"
+#include "utils/files_naming.h"
+#include "utils/install_error.h"
+
+#include "support/fixture_files.h"
+#include "support/output_capture.h"
+#include "support/recording_win32_backend.h"
+#include "support/scoped_env.h"
+#include "support/stub_programs.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString install_dir = QStringLiteral("C:\\Program Files\\OrbHaven");
+const QString powershell_key = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\PowerShell\\1\\ShellIds\\Microsoft.PowerShell");
+const QString uninstall_key = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OrbHaven");
+const QByteArray jdk_section = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Eclipse Adoptium\\JDK\\21.0.1.12]\n";
+
+// The registry of a Windows machine before the installer runs: the PowerShell key and the list
+// of installed programs exist.
+const QByteArray machine_registry = "Windows Registry Editor Version 5.00\n\n"
+                                    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\PowerShell\\1\\ShellIds\\Microsoft.PowerShell]\n"
+                                    "\"Path\"=\"C:\\\\Windows\\\\System32\\\\WindowsPowerShell\\\\v1.0\\\\powershell.exe\"\n"
+                                    "\"ExecutionPolicy\"=\"Restricted\"\n\n"
+                                    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall]\n\n";
+
+Win32Operations::JavaInstallTiming quick_timing(std::chrono::milliseconds give_up_after)
+{
+    return Win32Operations::JavaInstallTiming{10ms, give_up_after};
+}
+
+} // namespace
+
+class TestWin32OS : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void jdk_presence_data();
+    void jdk_presence();
+    void install_java_data();
+    void install_java();
+    void install_java_without_msiexec_fails_at_once();
+    void install_java_logs_every_failed_check();
+
+    void registry_entries();
+    void second_registration_leaves_one_entry();
+    void registry_failures_data();
+    void registry_failures();
+    void backend_failure_reaches_the_player_with_its_code();
+
+    void shortcuts_data();
+    void shortcuts();
+
+    void launch_game_starts_the_client();
+    void launch_game_without_a_client();
+    void launch_game_inherits_no_handles();
+
+private:
+    QString root(const QString &relative) const { return _root->filePath(relative); }
+    QString host_install_dir() const { return root(QStringLiteral("C/Program Files/OrbHaven")); }
+    void seed_registry(const QByteArray &text) { QVERIFY(fixture_files::write(SimulatedWin32Backend::registry_file(), text)); }
+
+    std::unique_ptr<QTemporaryDir> _root;
+    std::unique_ptr<ScopedEnv> _env;
+};
+
+void TestWin32OS::init()
+{
+    _root = std::make_unique<QTemporaryDir>();
+    QVERIFY(_root->isValid());
+    _env = std::make_unique<ScopedEnv>();
+    _env->set("ORBHAVEN_ROOT", QFile::encodeName(_root->path()));
+    QVERIFY(QDir().mkpath(host_install_dir()));
+}
+
+void TestWin32OS::cleanup()
+{
+    _env.reset();
+    _root.reset();
+}
+
+void TestWin32OS::jdk_presence_data()
+{
+    QTest::addColumn<QByteArray>("registry");
+    QTest::addColumn<bool>("installed");
+
+    QTest::newRow("no registry file") << QByteArray() << false;
+    QTest::newRow("machine without a JDK") << machine_registry << false;
+    QTest::newRow("JDK 21.0.1.12 recorded") << machine_registry + jdk_section << true;
+    QTest::newRow("only another Temurin version")
+        << machine_registry + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Eclipse Adoptium\\JDK\\21.0.2.13]\n" << false;
+    QTest::newRow("only a subkey of the JDK key recorded")
+        << machine_registry + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Eclipse Adoptium\\JDK\\21.0.1.12\\hotspot\\MSI]\n" << true;
+}
+
+void TestWin32OS::jdk_presence()
+{
+    QFETCH(QByteArray, registry);
+    QFETCH(bool, installed);
+    if (!registry.isEmpty())
+        seed_registry(registry);
+    Win32OS os(std::make_unique<SimulatedWin32Backend>());
+    QCOMPARE(os.check_java_installed(), installed);
+}
+
+void TestWin32OS::install_java_data()
+{
+    QTest::addColumn<QByteArray>("msiexec");
+    QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<bool>("package_left");
+    QTest::addColumn<bool>("deletion_logged");
+
+    const QByteArray register_jdk = "cat >> \"$ORBHAVEN_ROOT/registry.reg\" <<'END'\n" + jdk_section + "END\n";
+    QTest::newRow("msiexec registers the JDK") << register_jdk << true << false << true;
+    QTest::newRow("package already gone") << register_jdk + "rm -f \"$PACKAGE_ON_HOST\"\n" << true << false << false;
+    QTest::newRow("installation never completes") << QByteArray("exit 1603") << false << true << false;
+}
+
+void TestWin32OS::install_java()
+{
+    QFETCH(QByteArray, msiexec);
+    QFETCH(bool, succeeds);
+    QFETCH(bool, package_left);
+    QFETCH(bool, deletion_logged);
+    seed_registry(machine_registry);
+    const QString package_name = files_naming::java_naming.lookup(u"win32").value();
+    const QString package_on_host = host_install_dir() + QLatin1Char('/') + package_name;
+    QVERIFY(fixture_files::write(package_on_host, "msi"));
+    _env->set("PACKAGE_ON_HOST", QFile::encodeName(package_on_host));
+    StubPrograms stubs;
+    stubs.add(QStringLiteral("msiexec"), msiexec);
+    Win32OS os(std::make_unique<SimulatedWin32Backend>(), quick_timing(50ms));
+
+    OutputCapture log;
+    if (succeeds)
+        os.install_java_21(install_dir);
+    else
+        QVERIFY_THROWS_EXCEPTION(InstallError, os.install_java_21(install_dir));
+
+    QCOMPARE(log.lines_equal_to("Удаление файлов установки..."), qsizetype(deletion_logged ? 1 : 0));
+    QCOMPARE(QFile::exists(package_on_host), package_left);
+    // The package path with its spaces is one argument.
+    QCOMPARE(stubs.calls(), (QList<QStringList>{{"msiexec", "/i", install_dir + QLatin1Char('\\') + package_name,
+                                                 "/passive", "/norestart"}}));
+}
+
+void TestWin32OS::install_java_without_msiexec_fails_at_once()
+{
+    seed_registry(machine_registry);
+    StubPrograms no_msiexec(false);
+    // Were the failure to start missed, the wait for the JDK key would outlast the test's limit.
+    Win32OS os(std::make_unique<SimulatedWin32Backend>(), quick_timing(std::chrono::minutes(60)));
+    OutputCapture log;
+    QVERIFY_THROWS_EXCEPTION(InstallError, os.install_java_21(install_dir));
+    QCOMPARE(log.lines_equal_to("Установка...."), qsizetype(0));
+}
+
+void TestWin32OS::install_java_logs_every_failed_check()
+{
+    auto backend = std::make_unique<RecordingWin32Backend>(_root->path());
+    backend->absent_key_checks = 3;
+    RecordingWin32Backend &machine = *backend;
+    Win32OS os(std::move(backend), quick_timing(std::chrono::minutes(60)));
+
+    OutputCapture log;
+    os.install_java_21(install_dir);
+    QCOMPARE(log.lines_equal_to("Установка...."), qsizetype(3));
+    // msiexec reports into the installer's own output, so it inherits the standard handles.
+    QCOMPARE(machine.calls, QStringList{QStringLiteral("run msiexec /i %1\\java-21.msi /passive /norestart inherit=1").arg(install_dir)});
+}
+
+void TestWin32OS::registry_entries()
+{
+    seed_registry(machine_registry);
+    // 2,047 bytes in all: the client, the uninstaller and a link counted by its own size.
+    QVERIFY(fixture_files::write(host_install_dir() + QStringLiteral("/OrbHaven.exe"), QByteArray(1500, 'x')));
+    QVERIFY(fixture_files::write(host_install_dir() + QStringLiteral("/Uninstall.exe"), QByteArray(500, 'x')));
+    QVERIFY(QFile::link(QString(47, QLatin1Char('t')), host_install_dir() + QStringLiteral("/link")));
+    Win32OS os(std::make_unique<SimulatedWin32Backend>());
+
+    OutputCapture log;
+    os.write_to_registry(install_dir);
+    QCOMPARE(log.lines_equal_to("Записываю в реестр."), qsizetype(1));
+    QCOMPARE(log.lines_equal_to("Запись завершена"), qsizetype(1));
+
+    const QByteArray file = fixture_files::read(SimulatedWin32Backend::registry_file());
+    QVERIFY2(file.contains("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OrbHaven]\n"
+                           "\"DisplayName\"=\"OrbHaven\"\n"
+                           "\"DisplayIcon\"=\"C:\\\\Program Files\\\\OrbHaven\\\\OrbHaven.exe\"\n"
+                           "\"Publisher\"=\"OrbHaven Academy\"\n"
+                           "\"DisplayVersion\"=\"1.1.2\"\n"
+                           "\"EstimatedSize\"=dword:00000001\n"
+                           "\"UninstallString\"=\"\\\"C:\\\\Program Files\\\\OrbHaven\\\\Uninstall.exe\\\"\"\n"
+                           "\"NoModify\"=dword:00000001\n"
+                           "\"NoRepair\"=dword:00000001\n\n"),
+             file.constData());
+    const RegistryExport registry = SimulatedWin32Backend::read_registry();
+    QCOMPARE(registry.string_value(powershell_key, QStringLiteral("ExecutionPolicy")), std::optional<QString>(QStringLiteral("RemoteSigned")));
+    QVERIFY(registry.string_value(powershell_key, QStringLiteral("Path")).has_value());
+    QCOMPARE(registry.string_value(QStringLiteral("HKEY_CLASSES_ROOT\\orbhaven"), {}), std::optional<QString>(QStringLiteral("URL:OrbHaven Link")));
+    QCOMPARE(registry.string_value(QStringLiteral("HKEY_CLASSES_ROOT\\orbhaven"), QStringLiteral("URL Protocol")), std::optional<QString>(QString()));
+    QCOMPARE(registry.string_value(QStringLiteral("HKEY_CLASSES_ROOT\\orbhaven\\shell\\open\\command"), {}),
+             std::optional<QString>(QStringLiteral("\"C:\\Program Files\\OrbHaven\\OrbHaven.exe\"")));
+}
+
+void TestWin32OS::second_registration_leaves_one_entry()
+{
+    seed_registry(machine_registry);
+    QVERIFY(fixture_files::write(root(QStringLiteral("D/Games/OrbHaven/OrbHaven.exe")), QByteArray(4096, 'x')));
+    Win32OS os(std::make_unique<SimulatedWin32Backend>());
+    os.write_to_registry(install_dir);
+    os.write_to_registry(QStringLiteral("D:\\Games\\OrbHaven"));
+
+    const QString file = QString::fromUtf8(fixture_files::read(SimulatedWin32Backend::registry_file()));
+    QCOMPARE(file.count(QLatin1Char('[') + uninstall_key + QLatin1Char(']'), Qt::CaseInsensitive), qsizetype(1));
+    QCOMPARE(file.count(QStringLiteral("[HKEY_CLASSES_ROOT\\orbhaven]"), Qt::CaseInsensitive), qsizetype(1));
+    QCOMPARE(file.count(QStringLiteral("\"DisplayIcon\"=")), qsizetype(1));
+    const RegistryExport registry = SimulatedWin32Backend::read_registry();
+    QCOMPARE(registry.string_value(uninstall_key, QStringLiteral("DisplayIcon")), std::optional<QString>(QStringLiteral("D:\\Games\\OrbHaven\\OrbHaven.exe")));
+    QCOMPARE(registry.dword_value(uninstall_key, QStringLiteral("EstimatedSize")), std::optional<quint32>(4));
+    QCOMPARE(registry.string_value(QStringLiteral("HKEY_CLASSES_ROOT\\orbhaven\\shell\\open\\command"), {}),
+             std::optional<QString>(QStringLiteral("\"D:\\Games\\OrbHaven\\OrbHaven.exe\"")));
+}
+
+void TestWin32OS::registry_failures_data()
+{
+    QTest::addColumn<QByteArray>("registry");
+    QTest::addColumn<bool>("install_dir_exists");
+    QTest::addColumn<bool>("policy_written");
+
+    QTest::newRow("bare registry: no PowerShell key") << QByteArray() << true << false;
+    QTest::newRow("installation directory cannot be measured") << machine_registry << false << true;
+}
+
+void TestWin32OS::registry_failures()
+{
+    QFETCH(QByteArray, registry);
+    QFETCH(bool, install_dir_exists);
+    QFETCH(bool, policy_written);
+    if (!registry.isEmpty())
+        seed_registry(registry);
+    if (!install_dir_exists)
+        QVERIFY(QDir(host_install_dir()).removeRecursively());
+    Win32OS os(std::make_unique<SimulatedWin32Backend>());
+
+    QVERIFY_THROWS_EXCEPTION(InstallError, os.write_to_registry(install_dir));
+    // The steps run in order: what came before the failure stays, nothing after it is written.
+    const RegistryExport after = SimulatedWin32Backend::read_registry();
+    QCOMPARE(after.string_value(powershell_key, QStringLiteral("ExecutionPolicy")) == QStringLiteral("RemoteSigned"), policy_written);
+    QVERIFY(!after.key_exists(uninstall_key));
+    QVERIFY(!after.key_exists(QStringLiteral("HKEY_CLASSES_ROOT\\orbhaven")));
+}
+
+void TestWin32OS::backend_failure_reaches_the_player_with_its_code()
+{
+    auto backend = std::make_unique<RecordingWin32Backend>(_root->path());
+    backend->failure_code = 5;
+    Win32OS os(std::move(backend));
+    try {
+        os.write_to_registry(install_dir);
+        QFAIL("writing without rights succeeded");
+    } catch (const InstallError &error) {
+        QVERIFY2(error.reason().contains(QStringLiteral("администратора")), qPrintable(error.reason()));
+        QVERIFY2(error.detail().contains(QStringLiteral("error 5")), qPrintable(error.detail()));
+    }
+}
+
+void TestWin32OS::shortcuts_data()
+{
+    QTest::addColumn<bool>("desktop");
+    QTest::addColumn<QString>("link_file");
+    QTest::addColumn<bool>("left_from_earlier");
+
+    QTest::newRow("desktop") << true << "Desktop/OrbHaven.lnk" << false;
+    QTest::newRow("desktop, replacing an earlier one") << true << "Desktop/OrbHaven.lnk" << true;
+    QTest::newRow("start menu") << false << "StartMenu/Programs/OrbHaven.lnk" << false;
+    QTest::newRow("start menu, replacing an earlier one") << false << "StartMenu/Programs/OrbHaven.lnk" << true;
+}
+
+void TestWin32OS::shortcuts()
+{
+    QFETCH(bool, desktop);
+    QFETCH(QString, link_file);
+    QFETCH(bool, left_from_earlier);
+    if (left_from_earlier)
+        QVERIFY(fixture_files::write(root(link_file), "D:\\Old\\OrbHaven.exe\n"));
+    Win32OS os(std::make_unique<SimulatedWin32Backend>());
+    if (desktop)
+        os.create_desktop_shortcut(install_dir);
+    else
+        os.create_start_menu_shortcut(install_dir);
+    QCOMPARE(SimulatedWin32Backend::shortcut_target(root(link_file)),
+             std::optional<QString>(QStringLiteral("C:\\Program Files\\OrbHaven\\OrbHaven.exe")));
+    QCOMPARE(fixture_files::tree(QFileInfo(root(link_file)).path()), QStringList{"OrbHaven.lnk"});
+}
+
+void TestWin32OS::launch_game_starts_the_client()
+{
+    StubPrograms stubs;
+    // Stored as "OrbHaven.exe", started as "Orbhaven.exe": Windows ignores the letter case.
+    stubs.write_script(host_install_dir() + QStringLiteral("/OrbHaven.exe"), "exit 3");
+    Win32OS os(std::make_unique<SimulatedWin32Backend>());
+    os.launch_game(install_dir);
+    QCOMPARE(stubs.calls(), QList<QStringList>{{"OrbHaven.exe"}});
+}
+
+void TestWin32OS::launch_game_without_a_client()
+{
+    StubPrograms stubs;
+    stubs.write_script(host_install_dir() + QStringLiteral("/Orbhaven.exe.bak"), {});
+    Win32OS os(std::make_unique<SimulatedWin32Backend>());
+    os.launch_game(install_dir);
+    QVERIFY(stubs.calls().isEmpty());
+}
+
+void TestWin32OS::launch_game_inherits_no_handles()
+{
+    auto backend = std::make_unique<RecordingWin32Backend>(_root->path());
+    RecordingWin32Backend &machine = *backend;
+    Win32OS os(std::move(backend));
+    os.launch_game(install_dir);
+    QCOMPARE(machine.calls, QStringList{QStringLiteral("run %1\\Orbhaven.exe inherit=0").arg(install_dir)});
+}
+
+QTEST_GUILESS_MAIN(TestWin32OS)
+#include "tst_win32_os.moc"
