@@ -22,3 +22,4 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp"
 run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DORBHAVEN_SANITIZE=ON
+tools/wine/run-tests.sh build/test

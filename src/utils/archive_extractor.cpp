@@ -64,6 +64,11 @@ QString error_text(archive *handle)
     return text ? QString::fromLocal8Bit(text) : QStringLiteral("unknown libarchive error");
 }
 
+QString damaged_reason(const QString &archive_name)
+{
+    return QStringLiteral("Архив %1 повреждён. Скачайте его заново.").arg(archive_name);
+}
+
 // The components of a relative name with "." and empty ones dropped; no value when the name is
 // absolute, has a drive prefix or a backslash, or climbs with "..".
 std::optional<std::vector<NativeView>> safe_components(NativeView name)
@@ -163,7 +168,7 @@ public:
     {
         const NativeChar *raw_name = entry_pathname(entry);
         if (!raw_name)
-            throw InstallError(damaged_reason(), QStringLiteral("an entry name cannot be decoded"));
+            throw InstallError(damaged_reason(_archive_name), QStringLiteral("an entry name cannot be decoded"));
         const NativeView name(raw_name);
         const std::optional<std::vector<NativeView>> components = safe_components(name);
         if (!components || _planted.passes_through(*components))
@@ -199,11 +204,6 @@ public:
         if (hardlink_components)
             set_entry_hardlink(entry, _prefix + join(*hardlink_components));
         return true;
-    }
-
-    QString damaged_reason() const
-    {
-        return QStringLiteral("Архив %1 повреждён. Скачайте его заново.").arg(_archive_name);
     }
 
 private:
@@ -261,9 +261,7 @@ OpenArchive open_archive(const QString &path, ArchiveExtractor::Format format)
     }
     if (status != ARCHIVE_OK) {
         const QString name = QFileInfo(path).fileName();
-        const QString reason = QFileInfo(path).isFile()
-                                   ? QStringLiteral("Архив %1 повреждён. Скачайте его заново.").arg(name)
-                                   : QStringLiteral("Архив %1 не найден.").arg(name);
+        const QString reason = QFileInfo(path).isFile() ? damaged_reason(name) : QStringLiteral("Архив %1 не найден.").arg(name);
         throw InstallError(reason, path + QStringLiteral(": ") + problem);
     }
     return opened;
@@ -287,8 +285,7 @@ QString ArchiveExtractor::first_entry_name() const
     if (status == ARCHIVE_EOF)
         throw InstallError(QStringLiteral("Архив %1 пуст.").arg(name), _archive_path);
     if (status < ARCHIVE_WARN)
-        throw InstallError(QStringLiteral("Архив %1 повреждён. Скачайте его заново.").arg(name),
-                           _archive_path + QStringLiteral(": ") + error_text(opened.reader.get()));
+        throw InstallError(damaged_reason(name), _archive_path + QStringLiteral(": ") + error_text(opened.reader.get()));
     const NativeChar *entry_name = entry_pathname(entry);
     return entry_name ? to_qstring(entry_name) : QString();
 }
@@ -319,7 +316,7 @@ void ArchiveExtractor::extract_to(const QString &destination) const
                             what + QStringLiteral(": ") + error_text(writer.get()));
     };
     const auto damage = [&] {
-        return InstallError(extraction.damaged_reason(), _archive_path + QStringLiteral(": ") + error_text(reader));
+        return InstallError(damaged_reason(archive_name), _archive_path + QStringLiteral(": ") + error_text(reader));
     };
 
     for (;;) {
@@ -362,5 +359,5 @@ void ArchiveExtractor::extract_to(const QString &destination) const
     if (archive_write_close(writer.get()) < ARCHIVE_WARN)
         throw write_failure(QStringLiteral("closing"));
     if (opened.gzip && !opened.gzip->finish())
-        throw InstallError(extraction.damaged_reason(), _archive_path + QStringLiteral(": ") + opened.gzip->error());
+        throw InstallError(damaged_reason(archive_name), _archive_path + QStringLiteral(": ") + opened.gzip->error());
 }

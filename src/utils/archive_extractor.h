@@ -18,14 +18,16 @@
 class ArchiveExtractor {
 public:
     enum class Format {
-        // Read through its central directory, so entries come in the order it lists them.
+        // Read through its central directory: only the entries it lists count.
         Zip,
+        // The gzip check bytes are verified, to the very end of the file.
         GzipTar,
     };
 
     ArchiveExtractor(QString archive_path, Format format);
 
-    // The name of the archive's first entry as stored ("dir/file", "dir/"), without extracting.
+    // The name of the archive's first entry as stored ("dir/file", "dir/"), without extracting;
+    // for a ZIP the first that its central directory lists.
     QString first_entry_name() const;
 
     // Extracts every entry below `destination`, an existing directory, keeping relative paths.

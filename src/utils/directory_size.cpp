@@ -3,7 +3,12 @@
 #include <system_error>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,55 +27,60 @@ namespace {
 
 #ifdef _WIN32
 
-// Whether the entry is a link that the walk must count but not follow, judged from the entry's
-// own status, never its target's. Junctions and other reparse points belong here as well:
-// MinGW's std::filesystem reports none of them as symbolic links.
-bool is_link(const fs::file_status &own_status)
+// Whether a listed entry is a link that the walk must count but not follow. MinGW's
+// std::filesystem reports no symbolic links on Windows (its lstat is stat) and knows no
+// junctions, so the listing's own record tells: the reparse-point attribute, and of the reparse
+// points the name surrogates (symbolic links, junctions). Wine marks a link to a directory with
+// the attribute but gives no tag. Other reparse points (deduplicated or cloud files) are the
+// files themselves.
+bool is_link(const WIN32_FIND_DATAW &record)
 {
-    return fs::is_symlink(own_status);
+    if (!(record.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
+    return record.dwReserved0 == 0 || IsReparseTagNameSurrogate(record.dwReserved0);
 }
 
-// The size of a link itself: the length of the target text it stores.
-std::uintmax_t link_size(const fs::path &path)
+std::error_code windows_error(DWORD code)
 {
-    std::error_code error;
-    const fs::path target = fs::read_symlink(path, error);
-    if (error)
-        fail("cannot read link", path, error);
-    return target.native().size();
+    return std::error_code(int(code), std::system_category());
 }
 
+// Each directory is listed once; the listing's records carry every entry's own attributes and
+// size, links not followed, so no entry is examined again. Everything but a directory that is no
+// link adds the size its record gives: a file its length, a symbolic link or junction nothing.
 std::uintmax_t walk(const fs::path &path)
 {
     std::uintmax_t total = 0;
-    std::vector<fs::path> pending{path};
-    std::error_code error;
+    std::vector<std::wstring> pending{path.native()};
     while (!pending.empty()) {
-        const fs::path directory = std::move(pending.back());
+        std::wstring directory = std::move(pending.back());
         pending.pop_back();
-        fs::directory_iterator entries(directory, error);
-        if (error)
-            fail("cannot list directory", directory, error);
-        for (const fs::directory_iterator end; entries != end; entries.increment(error)) {
-            if (error)
-                break;
-            const fs::directory_entry &entry = *entries;
-            const fs::file_status own_status = entry.symlink_status(error);
-            if (error)
-                fail("cannot examine entry", entry.path(), error);
-            if (is_link(own_status)) {
-                total += link_size(entry.path());
-            } else if (fs::is_directory(own_status)) {
-                pending.push_back(entry.path());
-            } else if (fs::is_regular_file(own_status)) {
-                const std::uintmax_t size = entry.file_size(error);
-                if (error)
-                    fail("cannot measure file", entry.path(), error);
-                total += size;
-            }
+        if (!directory.empty() && directory.back() != L'\\' && directory.back() != L'/')
+            directory += L'\\';
+        WIN32_FIND_DATAW record{};
+        const HANDLE listing = FindFirstFileW((directory + L'*').c_str(), &record);
+        if (listing == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            // Only the root of an empty drive lists not even "." and "..".
+            const DWORD attributes = GetFileAttributesW(directory.c_str());
+            if (error == ERROR_FILE_NOT_FOUND && attributes != INVALID_FILE_ATTRIBUTES &&
+                (attributes & FILE_ATTRIBUTE_DIRECTORY))
+                continue;
+            fail("cannot list directory", directory, windows_error(error));
         }
-        if (error)
-            fail("cannot list directory", directory, error);
+        do {
+            const wchar_t *name = record.cFileName;
+            if (name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0')))
+                continue;
+            if ((record.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !is_link(record))
+                pending.push_back(directory + name);
+            else
+                total += (std::uintmax_t(record.nFileSizeHigh) << 32) | record.nFileSizeLow;
+        } while (FindNextFileW(listing, &record));
+        const DWORD error = GetLastError();
+        FindClose(listing);
+        if (error != ERROR_NO_MORE_FILES)
+            fail("cannot list directory", directory, windows_error(error));
     }
     return total;
 }

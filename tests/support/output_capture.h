@@ -1,19 +1,20 @@
 #pragma once
 
 #include <QByteArray>
-#include <QTemporaryFile>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <unistd.h>
 
 // Sends what this process (and the children it starts meanwhile) writes to a file descriptor,
-// standard output by default, into a temporary file until text() or the end of the object.
+// standard output by default, into a file of its own until text() or the end of the object.
 class OutputCapture {
 public:
-    explicit OutputCapture(int fd = STDOUT_FILENO) : _fd(fd)
+    explicit OutputCapture(int fd = STDOUT_FILENO) : _fd(fd), _file(_dir.filePath(QStringLiteral("output")))
     {
         std::fflush(nullptr);
-        if (_file.open()) {
+        if (_dir.isValid() && _file.open(QIODevice::ReadWrite)) {
             _saved = ::dup(_fd);
             ::dup2(_file.handle(), _fd);
         }
@@ -52,5 +53,6 @@ private:
 
     int _fd;
     int _saved = -1;
-    QTemporaryFile _file;
+    QTemporaryDir _dir;
+    QFile _file;
 };

@@ -130,6 +130,7 @@ private Q_SLOTS:
     void refuses_anything_outside_the_destination();
     void damaged_archive_fails_data();
     void damaged_archive_fails();
+    void damage_after_the_end_of_archive_marker_fails();
     void unwritable_destination_fails_data();
     void unwritable_destination_fails();
     void destination_reached_through_a_link();
@@ -212,7 +213,8 @@ void TestArchiveExtractor::refuses_anything_outside_the_destination_data()
         {"climbing link written through", {"l lnk -> ../outside", "f lnk/escape.txt"}},
         {"inside link written through", {"d sub/", "l sub/up -> ..", "f sub/up/escape.txt"}},
         {"link planted through a link", {"d sub/", "l sub/up -> ..", "l sub/up/esc -> ..", "f sub/up/esc/outside/escape.txt"}},
-        {"link that descends then climbs", {"d a/", "l a/b -> ..", "l c -> a/b/../..", "f c/outside/escape.txt"}},
+        // Its text stays inside, but a/b is itself a link to the destination, so c leaves it.
+        {"link that descends then climbs", {"d a/", "l a/b -> ..", "l c -> a/b/../.."}},
     };
     for (const auto &[name, entries] : both_formats) {
         QTest::addRow("zip: %s", name) << Format::Zip << entries;
@@ -260,7 +262,7 @@ void TestArchiveExtractor::damaged_archive_fails_data()
 
     for (const Format format : {Format::Zip, Format::GzipTar}) {
         const char *name = format == Format::Zip ? "zip" : "tar.gz";
-        for (const char *damage : {"cut in half", "cut before its end", "bytes changed in the data", "garbage", "empty file"})
+        for (const char *damage : {"cut in half", "cut before its end", "last 4 bytes cut", "bytes changed in the data", "garbage", "empty file"})
             QTest::addRow("%s: %s", name, damage) << format << QString::fromLatin1(damage);
     }
 }
@@ -289,6 +291,8 @@ void TestArchiveExtractor::damaged_archive_fails()
         bytes.truncate(bytes.size() / 2);
     else if (damage == QLatin1String("cut before its end"))
         bytes.chop(30);
+    else if (damage == QLatin1String("last 4 bytes cut"))
+        bytes.chop(4);
     else if (damage == QLatin1String("bytes changed in the data"))
         for (qsizetype at = bytes.size() / 2; at < bytes.size() / 2 + 16; ++at)
             bytes[at] = char(~bytes[at]);
@@ -301,6 +305,26 @@ void TestArchiveExtractor::damaged_archive_fails()
     QVERIFY(QDir().mkpath(dest));
 
     QVERIFY_THROWS_EXCEPTION(InstallError, ArchiveExtractor(archive, format).extract_to(dest));
+}
+
+void TestArchiveExtractor::damage_after_the_end_of_archive_marker_fails()
+{
+    // tar pads its output to whole records of 10 KiB, so the end-of-archive marker comes before
+    // the end of the data, here just under 1 MiB into it and the padding just over: a reader may
+    // stop at the marker long before the gzip check bytes at the very end.
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    QVERIFY(fixture_files::write(tmp.filePath(QStringLiteral("padding.bin")), QByteArray(2042 * 512, '\0')));
+    const QString archive = tmp.filePath(QStringLiteral("package.tar.gz"));
+    QCOMPARE(fixture_files::run(QStringLiteral("tar"), {QStringLiteral("czf"), archive, QStringLiteral("padding.bin")}, tmp.path()), 0);
+    QByteArray bytes = fixture_files::read(archive);
+    // The CRC-32 of the data, first of the eight check bytes.
+    bytes[bytes.size() - 8] = char(~bytes[bytes.size() - 8]);
+    QVERIFY(fixture_files::write(archive, bytes));
+    const QString dest = tmp.filePath(QStringLiteral("dest"));
+    QVERIFY(QDir().mkpath(dest));
+
+    QVERIFY_THROWS_EXCEPTION(InstallError, ArchiveExtractor(archive, Format::GzipTar).extract_to(dest));
 }
 
 void TestArchiveExtractor::unwritable_destination_fails_data()

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "OS/concrete/registry_export.h"
 #include "OS/concrete/win32_backend.h"
 
 #include <QString>
 
 #include <functional>
-
-class RegistryExport;
 
 // Windows as the installer sees it, on a host that is not Windows, below the stand-in root
 // (dev_overrides::simulation_root()):

@@ -13,10 +13,8 @@ class TestRegistryExport : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void strings_round_trip_data();
-    void strings_round_trip();
-    void dwords_round_trip_data();
-    void dwords_round_trip();
+    void values_round_trip_data();
+    void values_round_trip();
     void file_layout();
     void reads_a_regedit_export_in_utf16();
     void keys_exist_data();
@@ -25,49 +23,43 @@ private Q_SLOTS:
     void creating_a_key_adds_its_missing_parents();
 };
 
-void TestRegistryExport::strings_round_trip_data()
+void TestRegistryExport::values_round_trip_data()
 {
-    QTest::addColumn<QString>("text");
+    // A text is written as REG_SZ, a number as REG_DWORD.
+    QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("line");
 
-    QTest::newRow("plain") << "OrbHaven" << R"("Name"="OrbHaven")";
-    QTest::newRow("backslashes") << R"(C:\Program Files\OrbHaven\OrbHaven.exe)" << R"("Name"="C:\\Program Files\\OrbHaven\\OrbHaven.exe")";
-    QTest::newRow("quoted path") << R"("C:\Games\Uninstall.exe")" << R"("Name"="\"C:\\Games\\Uninstall.exe\"")";
-    QTest::newRow("trailing backslash") << R"(D:\)" << R"("Name"="D:\\")";
-    QTest::newRow("empty") << "" << R"("Name"="")";
-    QTest::newRow("Cyrillic") << "Игры" << R"("Name"="Игры")";
-    QTest::newRow("equals sign and brackets") << "a=[b]" << R"("Name"="a=[b]")";
+    QTest::newRow("plain") << QVariant("OrbHaven") << R"("Name"="OrbHaven")";
+    QTest::newRow("backslashes") << QVariant(R"(C:\Program Files\OrbHaven\OrbHaven.exe)")
+                                 << R"("Name"="C:\\Program Files\\OrbHaven\\OrbHaven.exe")";
+    QTest::newRow("quoted path") << QVariant(R"("C:\Games\Uninstall.exe")") << R"("Name"="\"C:\\Games\\Uninstall.exe\"")";
+    QTest::newRow("trailing backslash") << QVariant(R"(D:\)") << R"("Name"="D:\\")";
+    QTest::newRow("empty") << QVariant("") << R"("Name"="")";
+    QTest::newRow("Cyrillic") << QVariant("Игры") << R"("Name"="Игры")";
+    QTest::newRow("equals sign and brackets") << QVariant("a=[b]") << R"("Name"="a=[b]")";
+    QTest::newRow("dword ten") << QVariant(quint32(10)) << R"("Name"=dword:0000000a)";
+    QTest::newRow("dword zero") << QVariant(quint32(0)) << R"("Name"=dword:00000000)";
+    QTest::newRow("dword largest") << QVariant(quint32(0xFFFFFFFF)) << R"("Name"=dword:ffffffff)";
 }
 
-void TestRegistryExport::strings_round_trip()
+void TestRegistryExport::values_round_trip()
 {
-    QFETCH(QString, text);
+    QFETCH(QVariant, value);
     QFETCH(QString, line);
+    const bool is_text = value.typeId() == QMetaType::QString;
     RegistryExport registry;
-    registry.set_string(uninstall_key, QStringLiteral("Name"), text);
+    if (is_text)
+        registry.set_string(uninstall_key, QStringLiteral("Name"), value.toString());
+    else
+        registry.set_dword(uninstall_key, QStringLiteral("Name"), value.value<quint32>());
     const QByteArray file = registry.serialize();
     QVERIFY2(QString::fromUtf8(file).split(QLatin1Char('\n')).contains(line), file.constData());
-    QCOMPARE(RegistryExport::parse(file).string_value(uninstall_key, QStringLiteral("Name")), std::optional<QString>(text));
-}
 
-void TestRegistryExport::dwords_round_trip_data()
-{
-    QTest::addColumn<quint32>("value");
-    QTest::addColumn<QString>("line");
-    QTest::newRow("ten") << quint32(10) << R"("EstimatedSize"=dword:0000000a)";
-    QTest::newRow("zero") << quint32(0) << R"("EstimatedSize"=dword:00000000)";
-    QTest::newRow("largest") << quint32(0xFFFFFFFF) << R"("EstimatedSize"=dword:ffffffff)";
-}
-
-void TestRegistryExport::dwords_round_trip()
-{
-    QFETCH(quint32, value);
-    QFETCH(QString, line);
-    RegistryExport registry;
-    registry.set_dword(uninstall_key, QStringLiteral("EstimatedSize"), value);
-    const QByteArray file = registry.serialize();
-    QVERIFY2(QString::fromUtf8(file).split(QLatin1Char('\n')).contains(line), file.constData());
-    QCOMPARE(RegistryExport::parse(file).dword_value(uninstall_key, QStringLiteral("EstimatedSize")), std::optional<quint32>(value));
+    const RegistryExport read = RegistryExport::parse(file);
+    if (is_text)
+        QCOMPARE(read.string_value(uninstall_key, QStringLiteral("Name")), std::optional<QString>(value.toString()));
+    else
+        QCOMPARE(read.dword_value(uninstall_key, QStringLiteral("Name")), std::optional<quint32>(value.value<quint32>()));
 }
 
 void TestRegistryExport::file_layout()

@@ -236,9 +236,11 @@ void TestWin32OS::registry_failures_data()
     QTest::addColumn<QByteArray>("registry");
     QTest::addColumn<bool>("install_dir_exists");
     QTest::addColumn<bool>("policy_written");
+    QTest::addColumn<QString>("detail");
 
-    QTest::newRow("bare registry: no PowerShell key") << QByteArray() << true << false;
-    QTest::newRow("installation directory cannot be measured") << machine_registry << false << true;
+    // Opening a missing key fails as on Windows, with ERROR_FILE_NOT_FOUND.
+    QTest::newRow("bare registry: no PowerShell key") << QByteArray() << true << false << "(error 2)";
+    QTest::newRow("installation directory cannot be measured") << machine_registry << false << true << "OrbHaven";
 }
 
 void TestWin32OS::registry_failures()
@@ -246,13 +248,19 @@ void TestWin32OS::registry_failures()
     QFETCH(QByteArray, registry);
     QFETCH(bool, install_dir_exists);
     QFETCH(bool, policy_written);
+    QFETCH(QString, detail);
     if (!registry.isEmpty())
         seed_registry(registry);
     if (!install_dir_exists)
         QVERIFY(QDir(host_install_dir()).removeRecursively());
     Win32OS os(std::make_unique<SimulatedWin32Backend>());
 
-    QVERIFY_THROWS_EXCEPTION(InstallError, os.write_to_registry(install_dir));
+    try {
+        os.write_to_registry(install_dir);
+        QFAIL("registration succeeded");
+    } catch (const InstallError &error) {
+        QVERIFY2(error.detail().contains(detail), qPrintable(error.detail()));
+    }
     // The steps run in order: what came before the failure stays, nothing after it is written.
     const RegistryExport after = SimulatedWin32Backend::read_registry();
     QCOMPARE(after.string_value(powershell_key, QStringLiteral("ExecutionPolicy")) == QStringLiteral("RemoteSigned"), policy_written);
