@@ -208,13 +208,15 @@ void TestUnixInstallation::retry_after_a_failed_step()
 void TestUnixInstallation::closing_mid_download()
 {
     Road road("linux", "x86_64");
+    road.serve_large_payloads(QStringLiteral("linux")); // larger than what arrives before the stall
     road.make_java_present();
-    QVERIFY(road.server.add_fault({{"match", "openjfx"}, {"kind", "stall"}, {"after", 4096}, {"seconds", 60}}));
+    QVERIFY(road.server.add_fault({{"match", "openjfx"}, {"method", "GET"}, {"kind", "stall"}, {"after", 4096}, {"seconds", 60}}));
 
     LinuxOS os(QStringLiteral("linux"));
     const std::unique_ptr<Run> run = start(os);
     const QString partial = road.tmp() + QStringLiteral("/openjfx.zip");
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(partial), 30000);
+    QVERIFY(run->screen->javafx_downloader);
     run->screen->close();
     delete run->screen.data();
     QVERIFY(!QFile::exists(partial));
