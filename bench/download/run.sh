@@ -24,6 +24,8 @@ cmake --build "$build_dir" --target bench_download -j"$(nproc)" >/dev/null
 bench_program=$PWD/$build_dir/bench/download/bench_download
 
 work=$(mktemp -d)
+# nginx workers started by root run as an unprivileged user, which must read the files.
+chmod 755 "$work"
 nginx_pid=
 stop_nginx() {
   if [[ -n $nginx_pid ]]; then
@@ -86,6 +88,8 @@ measure() {
   local name=$1
   shift
   rm -f "$work/out/"*
+  # Start every run with no dirty pages of an earlier one still being written back.
+  sync
   /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" >"$work/stdout.txt"
   local got
   got=$(stat -c %s "$work/out/"* 2>/dev/null | head -n1)

@@ -146,8 +146,8 @@ public:
 
     void wait_for_head()
     {
-        while (!_head_done && !_done)
-            step();
+        for (perform(); !_head_done && !_done; perform())
+            wait();
         if (!_head_done)
             throw Error(Kind::Other, QStringLiteral("no response head from ") + _url);
     }
@@ -162,14 +162,14 @@ public:
             if (resumed != CURLE_OK)
                 fail(resumed);
         }
-        while (!_done)
-            step();
+        for (perform(); !_done; perform())
+            wait();
         _sink = nullptr;
     }
 
 private:
-    // One round of the loop: let libcurl move data, then wait a little for the socket.
-    void step()
+    // Lets libcurl move what it can without blocking.
+    void perform()
     {
         int running = 0;
         const CURLMcode performed = curl_multi_perform(_multi, &running);
@@ -183,13 +183,16 @@ private:
                     fail(message->data.result);
             }
         }
-        if (_done)
-            return;
-        check_abort_and_stall();
-        if (running > 0) {
-            const auto wait = std::min(poll_interval, _client._settings.stall_limit);
-            curl_multi_poll(_multi, nullptr, 0, int(std::max<qint64>(1, wait.count())), nullptr);
-        }
+        if (!_done)
+            check_abort_and_stall();
+    }
+
+    // Waits until the connection has something for libcurl, or a short while has passed, so
+    // that the abort flag and the stall limit are looked at again.
+    void wait()
+    {
+        const auto longest = std::min(poll_interval, _client._settings.stall_limit);
+        curl_multi_poll(_multi, nullptr, 0, int(std::max<qint64>(1, longest.count())), nullptr);
     }
 
     bool aborted() const { return _client._abort_flag && _client._abort_flag->load(std::memory_order_relaxed); }
