@@ -17,6 +17,7 @@ using Kind = HttpClient::Error::Kind;
 constexpr long max_redirects = 10;
 // The largest block libcurl hands over at once; large blocks keep the per-byte cost low.
 constexpr long receive_buffer_size = 256 * 1024;
+constexpr qsizetype gather_limit = 256 * 1024;
 // How long one wait for the socket may last before the abort flag and the stall limit are
 // looked at again.
 constexpr std::chrono::milliseconds poll_interval{100};
@@ -155,6 +156,7 @@ public:
     void read_body(const BodySink &sink) override
     {
         _sink = &sink;
+        _gathered.reserve(gather_limit);
         _last_activity = Clock::now();
         if (!_done && _paused) {
             _paused = false;
@@ -162,12 +164,24 @@ public:
             if (resumed != CURLE_OK)
                 fail(resumed);
         }
-        for (perform(); !_done; perform())
+        for (perform(); !_done; perform()) {
+            deliver_gathered();
             wait();
+        }
+        deliver_gathered();
         _sink = nullptr;
     }
 
 private:
+    // Hands what has been gathered to the caller's sink.
+    void deliver_gathered()
+    {
+        if (_gathered.isEmpty())
+            return;
+        (*_sink)(QByteArrayView(_gathered));
+        _gathered.resize(0);
+    }
+
     // Lets libcurl move what it can without blocking.
     void perform()
     {
@@ -287,7 +301,14 @@ private:
             return CURL_WRITEFUNC_PAUSE;
         }
         try {
-            (*self->_sink)(QByteArrayView(data, qsizetype(length)));
+            // libcurl hands over one TLS record (16 KiB at most) at a time; what arrives together
+            // goes to the sink as one block, so that its consumer works on large blocks.
+            if (self->_gathered.size() + qsizetype(length) > gather_limit)
+                self->deliver_gathered();
+            if (qsizetype(length) >= gather_limit)
+                (*self->_sink)(QByteArrayView(data, qsizetype(length)));
+            else
+                self->_gathered.append(data, qsizetype(length));
         } catch (...) {
             self->_consumer_error = std::current_exception();
             return CURL_WRITEFUNC_ERROR;
@@ -315,6 +336,7 @@ private:
     bool _paused = false;
     bool _done = false;
     const BodySink *_sink = nullptr;
+    QByteArray _gathered;
     std::exception_ptr _consumer_error;
     Clock::time_point _last_activity;
 };
