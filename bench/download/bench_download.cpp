@@ -6,7 +6,8 @@
 //
 // --alone: nobody is connected to the progress signal (it is still emitted), and there is no
 // widget at all: the process is a plain event loop waiting for the worker's end.
-// Prints one line: "ok <milliseconds> <last bar value>", or "failed <reason>".
+// Prints one line: "ok <last bar value, -1 alone> <seconds>", or "failed <reason>"; the seconds
+// run from the worker's start until this thread has handled its finished().
 
 #include "GUI/QThreads/Downloaders/javafx_download.h"
 
@@ -61,6 +62,6 @@ int main(int argc, char **argv)
         std::printf("failed %s\n", failure.toUtf8().constData());
         return 1;
     }
-    std::printf("ok %lld %d\n", static_cast<long long>(elapsed), bar ? bar->value() : -1);
+    std::printf("ok %d %.3f\n", bar ? bar->value() : -1, double(elapsed) / 1000.0);
     return 0;
 }
