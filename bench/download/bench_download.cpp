@@ -4,8 +4,10 @@
 //
 //   bench_download --url URL --dir DIR [--alone]
 //
-// --alone: nobody is connected to the progress signal (it is still emitted).
-// Prints one line: "ok <milliseconds> <last bar value>", or "failed <reason>".
+// --alone: nobody is connected to the progress signal (it is still emitted), and there is no
+// widget at all: the process is a plain event loop waiting for the worker's end.
+// Prints one line: "ok <last bar value, -1 alone> <seconds>", or "failed <reason>"; the seconds
+// run from the worker's start until this thread has handled its finished().
 
 #include "GUI/QThreads/Downloaders/javafx_download.h"
 
@@ -15,11 +17,13 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     const auto option = [&](const char *name) {
         const qsizetype at = arguments.indexOf(QLatin1StringView(name));
         return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1] : QString();
@@ -32,22 +36,25 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    QProgressBar bar;
-    bar.setRange(0, 100);
-    bar.show();
-
+    const std::unique_ptr<QCoreApplication> app =
+        alone ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<QApplication>(argc, argv);
+    std::unique_ptr<QProgressBar> bar;
     JavaFXDownloader worker(url, dir);
     if (!alone) {
-        QObject::connect(&worker, &DownloadWorker::setCurrentProgress, &bar, [&bar](int value) { bar.setValue(value + 50); });
+        bar = std::make_unique<QProgressBar>();
+        bar->setRange(0, 100);
+        bar->show();
+        QObject::connect(&worker, &DownloadWorker::setCurrentProgress, bar.get(),
+                         [bar = bar.get()](int value) { bar->setValue(value + 50); });
     }
     QString failure;
-    QObject::connect(&worker, &DownloadWorker::failed, &bar, [&failure](const QString &reason) { failure = reason; });
-    QObject::connect(&worker, &QThread::finished, &app, &QApplication::quit);
+    QObject::connect(&worker, &DownloadWorker::failed, app.get(), [&failure](const QString &reason) { failure = reason; });
+    QObject::connect(&worker, &QThread::finished, app.get(), &QCoreApplication::quit);
 
     QElapsedTimer timer;
     timer.start();
     worker.start();
-    app.exec();
+    app->exec();
     const qint64 elapsed = timer.elapsed();
     worker.wait();
 
@@ -55,6 +62,6 @@ int main(int argc, char **argv)
         std::printf("failed %s\n", failure.toUtf8().constData());
         return 1;
     }
-    std::printf("ok %lld %d\n", static_cast<long long>(elapsed), bar.value());
+    std::printf("ok %d %.3f\n", bar ? bar->value() : -1, double(elapsed) / 1000.0);
     return 0;
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Download benchmark: one large file over loopback HTTPS from nginx, fetched by JavaFXDownloader
 # (its progress signals queued to a real progress bar on the UI thread, offscreen) and by the
-# curl command writing to disk, alternately, in the same run. Reports the median wall time of
-# each, their ratio and the peak resident memory of each process.
+# curl command writing to disk, alternately, in the same run. Reports the median time of each,
+# their ratio and the peak resident memory of each process. The times are the tools' own: from
+# the worker's start until the UI thread has handled its finished(), and curl's time_total; the
+# start-up of either process is not counted.
 #
 # Scenarios: full loopback speed; nginx limited to a fast player's line (50 MB/s); and the
 # worker with nobody connected to its progress signal, at full speed.
@@ -24,6 +26,8 @@ cmake --build "$build_dir" --target bench_download -j"$(nproc)" >/dev/null
 bench_program=$PWD/$build_dir/bench/download/bench_download
 
 work=$(mktemp -d)
+# nginx workers started by root run as an unprivileged user, which must read the files.
+chmod 755 "$work"
 nginx_pid=
 stop_nginx() {
   if [[ -n $nginx_pid ]]; then
@@ -81,12 +85,15 @@ EOF
   exit 1
 }
 
-# measure NAME COMMAND...: appends "NAME seconds peak_kib" to the results.
+# measure NAME COMMAND...: runs COMMAND, which prints its own time in seconds as the last
+# word of its last line, and appends "NAME seconds peak_kib" to the results.
 measure() {
   local name=$1
   shift
   rm -f "$work/out/"*
-  /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" >"$work/stdout.txt"
+  # Start every run with no dirty pages of an earlier one still being written back.
+  sync
+  /usr/bin/time -f "%M" -o "$work/time.txt" "$@" >"$work/stdout.txt"
   local got
   got=$(stat -c %s "$work/out/"* 2>/dev/null | head -n1)
   if [[ $got != "$expected_size" ]]; then
@@ -94,10 +101,12 @@ measure() {
     cat "$work/stdout.txt" >&2
     exit 1
   fi
-  echo "$name $(cat "$work/time.txt")" >>"$work/results.txt"
+  echo "$name $(tail -n1 "$work/stdout.txt" | awk '{print $NF}') $(tail -n1 "$work/time.txt")" >>"$work/results.txt"
 }
 
-run_curl() { measure curl curl -sS --cacert "$work/certs/ca.pem" -o "$work/out/curl.bin" "$url"; }
+run_curl() {
+  measure curl curl -sS --cacert "$work/certs/ca.pem" -o "$work/out/curl.bin" -w '%{time_total}\n' "$url"
+}
 run_worker() {
   measure worker env QT_QPA_PLATFORM=offscreen ORBHAVEN_EXTRA_CA="$work/certs/ca.pem" \
     "$bench_program" --url "$url" --dir "$work/out" "$@"

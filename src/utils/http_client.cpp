@@ -17,6 +17,7 @@ using Kind = HttpClient::Error::Kind;
 constexpr long max_redirects = 10;
 // The largest block libcurl hands over at once; large blocks keep the per-byte cost low.
 constexpr long receive_buffer_size = 256 * 1024;
+constexpr qsizetype gather_limit = 256 * 1024;
 // How long one wait for the socket may last before the abort flag and the stall limit are
 // looked at again.
 constexpr std::chrono::milliseconds poll_interval{100};
@@ -93,40 +94,38 @@ class HttpClient::Transfer final : public HttpClient::Stream {
 public:
     Transfer(const HttpClient &client, const QString &url, bool head_only) : _client(client), _url(url)
     {
-        _easy = curl_easy_init();
-        _multi = curl_multi_init();
         if (!_easy || !_multi)
             throw Error(Kind::Other, QStringLiteral("libcurl handles could not be created"));
         const QByteArray address = url.toUtf8();
         const long connect_ms = long(std::max<qint64>(1, client._settings.stall_limit.count()));
-        bool ok = curl_easy_setopt(_easy, CURLOPT_URL, address.constData()) == CURLE_OK;
-        ok &= curl_easy_setopt(_easy, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK;
-        ok &= curl_easy_setopt(_easy, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK;
-        ok &= curl_easy_setopt(_easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
-        ok &= curl_easy_setopt(_easy, CURLOPT_MAXREDIRS, max_redirects) == CURLE_OK;
-        ok &= curl_easy_setopt(_easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
-        ok &= curl_easy_setopt(_easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
-        ok &= curl_easy_setopt(_easy, CURLOPT_PATH_AS_IS, 1L) == CURLE_OK;
-        ok &= curl_easy_setopt(_easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-        ok &= curl_easy_setopt(_easy, CURLOPT_CONNECTTIMEOUT_MS, connect_ms) == CURLE_OK;
-        ok &= curl_easy_setopt(_easy, CURLOPT_BUFFERSIZE, receive_buffer_size) == CURLE_OK;
-        ok &= curl_easy_setopt(_easy, CURLOPT_NOBODY, head_only ? 1L : 0L) == CURLE_OK;
-        ok &= curl_easy_setopt(_easy, CURLOPT_ERRORBUFFER, _error_text) == CURLE_OK;
-        ok &= curl_easy_setopt(_easy, CURLOPT_HEADERFUNCTION, &Transfer::on_header) == CURLE_OK;
-        ok &= curl_easy_setopt(_easy, CURLOPT_HEADERDATA, this) == CURLE_OK;
-        ok &= curl_easy_setopt(_easy, CURLOPT_WRITEFUNCTION, &Transfer::on_body) == CURLE_OK;
-        ok &= curl_easy_setopt(_easy, CURLOPT_WRITEDATA, this) == CURLE_OK;
-        ok &= curl_easy_setopt(_easy, CURLOPT_XFERINFOFUNCTION, &Transfer::on_progress) == CURLE_OK;
-        ok &= curl_easy_setopt(_easy, CURLOPT_XFERINFODATA, this) == CURLE_OK;
-        ok &= curl_easy_setopt(_easy, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+        bool ok = curl_easy_setopt(_easy.get(), CURLOPT_URL, address.constData()) == CURLE_OK;
+        ok &= curl_easy_setopt(_easy.get(), CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK;
+        ok &= curl_easy_setopt(_easy.get(), CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK;
+        ok &= curl_easy_setopt(_easy.get(), CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
+        ok &= curl_easy_setopt(_easy.get(), CURLOPT_MAXREDIRS, max_redirects) == CURLE_OK;
+        ok &= curl_easy_setopt(_easy.get(), CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
+        ok &= curl_easy_setopt(_easy.get(), CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
+        ok &= curl_easy_setopt(_easy.get(), CURLOPT_PATH_AS_IS, 1L) == CURLE_OK;
+        ok &= curl_easy_setopt(_easy.get(), CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+        ok &= curl_easy_setopt(_easy.get(), CURLOPT_CONNECTTIMEOUT_MS, connect_ms) == CURLE_OK;
+        ok &= curl_easy_setopt(_easy.get(), CURLOPT_BUFFERSIZE, receive_buffer_size) == CURLE_OK;
+        ok &= curl_easy_setopt(_easy.get(), CURLOPT_NOBODY, head_only ? 1L : 0L) == CURLE_OK;
+        ok &= curl_easy_setopt(_easy.get(), CURLOPT_ERRORBUFFER, _error_text) == CURLE_OK;
+        ok &= curl_easy_setopt(_easy.get(), CURLOPT_HEADERFUNCTION, &Transfer::on_header) == CURLE_OK;
+        ok &= curl_easy_setopt(_easy.get(), CURLOPT_HEADERDATA, this) == CURLE_OK;
+        ok &= curl_easy_setopt(_easy.get(), CURLOPT_WRITEFUNCTION, &Transfer::on_body) == CURLE_OK;
+        ok &= curl_easy_setopt(_easy.get(), CURLOPT_WRITEDATA, this) == CURLE_OK;
+        ok &= curl_easy_setopt(_easy.get(), CURLOPT_XFERINFOFUNCTION, &Transfer::on_progress) == CURLE_OK;
+        ok &= curl_easy_setopt(_easy.get(), CURLOPT_XFERINFODATA, this) == CURLE_OK;
+        ok &= curl_easy_setopt(_easy.get(), CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
         if (!client._ca_bundle.isEmpty()) {
             curl_blob blob{const_cast<char *>(client._ca_bundle.constData()), size_t(client._ca_bundle.size()),
                            CURL_BLOB_NOCOPY};
-            ok &= curl_easy_setopt(_easy, CURLOPT_CAINFO_BLOB, &blob) == CURLE_OK;
+            ok &= curl_easy_setopt(_easy.get(), CURLOPT_CAINFO_BLOB, &blob) == CURLE_OK;
         }
         if (!ok)
             throw Error(Kind::Other, QStringLiteral("libcurl refused an option for ") + url);
-        if (curl_multi_add_handle(_multi, _easy) != CURLM_OK)
+        if (curl_multi_add_handle(_multi.get(), _easy.get()) != CURLM_OK)
             throw Error(Kind::Other, QStringLiteral("libcurl refused the request for ") + url);
         _added = true;
         _last_activity = Clock::now();
@@ -135,19 +134,15 @@ public:
     ~Transfer() override
     {
         if (_added)
-            curl_multi_remove_handle(_multi, _easy);
-        if (_easy)
-            curl_easy_cleanup(_easy);
-        if (_multi)
-            curl_multi_cleanup(_multi);
+            curl_multi_remove_handle(_multi.get(), _easy.get());
     }
 
     const Head &head() const override { return _head; }
 
     void wait_for_head()
     {
-        while (!_head_done && !_done)
-            step();
+        for (perform(); !_head_done && !_done; perform())
+            wait();
         if (!_head_done)
             throw Error(Kind::Other, QStringLiteral("no response head from ") + _url);
     }
@@ -155,41 +150,57 @@ public:
     void read_body(const BodySink &sink) override
     {
         _sink = &sink;
+        _gathered.reserve(gather_limit);
         _last_activity = Clock::now();
         if (!_done && _paused) {
             _paused = false;
-            const CURLcode resumed = curl_easy_pause(_easy, CURLPAUSE_CONT);
+            const CURLcode resumed = curl_easy_pause(_easy.get(), CURLPAUSE_CONT);
             if (resumed != CURLE_OK)
                 fail(resumed);
         }
-        while (!_done)
-            step();
+        for (perform(); !_done; perform()) {
+            deliver_gathered();
+            wait();
+        }
+        deliver_gathered();
         _sink = nullptr;
     }
 
 private:
-    // One round of the loop: let libcurl move data, then wait a little for the socket.
-    void step()
+    // Hands what has been gathered to the caller's sink.
+    void deliver_gathered()
+    {
+        if (_gathered.isEmpty())
+            return;
+        (*_sink)(QByteArrayView(_gathered));
+        _gathered.resize(0);
+    }
+
+    // Lets libcurl move what it can without blocking.
+    void perform()
     {
         int running = 0;
-        const CURLMcode performed = curl_multi_perform(_multi, &running);
+        const CURLMcode performed = curl_multi_perform(_multi.get(), &running);
         if (performed != CURLM_OK)
             throw Error(Kind::Other, QString::fromUtf8(curl_multi_strerror(performed)));
         int queued = 0;
-        while (CURLMsg *message = curl_multi_info_read(_multi, &queued)) {
+        while (CURLMsg *message = curl_multi_info_read(_multi.get(), &queued)) {
             if (message->msg == CURLMSG_DONE) {
                 _done = true;
                 if (message->data.result != CURLE_OK)
                     fail(message->data.result);
             }
         }
-        if (_done)
-            return;
-        check_abort_and_stall();
-        if (running > 0) {
-            const auto wait = std::min(poll_interval, _client._settings.stall_limit);
-            curl_multi_poll(_multi, nullptr, 0, int(std::max<qint64>(1, wait.count())), nullptr);
-        }
+        if (!_done)
+            check_abort_and_stall();
+    }
+
+    // Waits until the connection has something for libcurl, or a short while has passed, so
+    // that the abort flag and the stall limit are looked at again.
+    void wait()
+    {
+        const auto longest = std::min(poll_interval, _client._settings.stall_limit);
+        curl_multi_poll(_multi.get(), nullptr, 0, int(std::max<qint64>(1, longest.count())), nullptr);
     }
 
     bool aborted() const { return _client._abort_flag && _client._abort_flag->load(std::memory_order_relaxed); }
@@ -257,7 +268,7 @@ private:
             self->_has_location = false;
         } else if (line.isEmpty()) {
             long status = 0;
-            curl_easy_getinfo(self->_easy, CURLINFO_RESPONSE_CODE, &status);
+            curl_easy_getinfo(self->_easy.get(), CURLINFO_RESPONSE_CODE, &status);
             const bool followed = (status >= 300 && status < 400 && self->_has_location) || (status >= 100 && status < 200);
             if (!followed) {
                 self->_head = self->_pending;
@@ -284,7 +295,14 @@ private:
             return CURL_WRITEFUNC_PAUSE;
         }
         try {
-            (*self->_sink)(QByteArrayView(data, qsizetype(length)));
+            // libcurl hands over one TLS record (16 KiB at most) at a time; what arrives together
+            // goes to the sink as one block, so that its consumer works on large blocks.
+            if (self->_gathered.size() + qsizetype(length) > gather_limit)
+                self->deliver_gathered();
+            if (qsizetype(length) >= gather_limit)
+                (*self->_sink)(QByteArrayView(data, qsizetype(length)));
+            else
+                self->_gathered.append(data, qsizetype(length));
         } catch (...) {
             self->_consumer_error = std::current_exception();
             return CURL_WRITEFUNC_ERROR;
@@ -300,8 +318,9 @@ private:
 
     const HttpClient &_client;
     const QString _url;
-    CURL *_easy = nullptr;
-    CURLM *_multi = nullptr;
+    // The multi handle outlives the easy one, which is taken out of it first.
+    std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> _multi{curl_multi_init(), &curl_multi_cleanup};
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> _easy{curl_easy_init(), &curl_easy_cleanup};
     bool _added = false;
     char _error_text[CURL_ERROR_SIZE] = {};
 
@@ -312,6 +331,7 @@ private:
     bool _paused = false;
     bool _done = false;
     const BodySink *_sink = nullptr;
+    QByteArray _gathered;
     std::exception_ptr _consumer_error;
     Clock::time_point _last_activity;
 };
