@@ -4,7 +4,7 @@
 #include "support/archive_writer.h"
 #include "support/fixture_files.h"
 #include "support/output_capture.h"
-#include "support/scoped_env.h"
+#include "support/scratch_machine.h"
 #include "support/stub_programs.h"
 
 #include <QTemporaryDir>
@@ -31,29 +31,25 @@ private Q_SLOTS:
     void javafx_failures();
 
 private:
-    QString common_dir() const { return _home->filePath(QStringLiteral(".orbhaven/v2")); }
-    QString downloads() const { return _home->filePath(QStringLiteral("downloads")); }
+    QString common_dir() const { return _machine->home(QStringLiteral(".orbhaven/v2")); }
+    QString downloads() const { return _machine->home(QStringLiteral("downloads")); }
     QString archive() const { return downloads() + QStringLiteral("/openjfx.zip"); }
     // An SDK as the vendor packs it: everything under one top directory, made by `zip`.
     void make_sdk_archive(const QString &top = QStringLiteral("javafx-sdk-21.0.1"));
 
-    std::unique_ptr<QTemporaryDir> _home;
-    std::unique_ptr<ScopedEnv> _env;
+    std::unique_ptr<ScratchMachine> _machine;
 };
 
 void TestAbstractOS::init()
 {
-    _home = std::make_unique<QTemporaryDir>();
-    QVERIFY(_home->isValid());
-    _env = std::make_unique<ScopedEnv>();
-    _env->set("HOME", QFile::encodeName(_home->path()));
+    _machine = std::make_unique<ScratchMachine>();
+    QVERIFY(_machine->is_valid());
     QVERIFY(QDir().mkpath(downloads()));
 }
 
 void TestAbstractOS::cleanup()
 {
-    _env.reset();
-    _home.reset();
+    _machine.reset();
 }
 
 void TestAbstractOS::make_sdk_archive(const QString &top)
@@ -116,7 +112,7 @@ void TestAbstractOS::missing_java_gives_false()
 void TestAbstractOS::java_runs_in_a_session_of_its_own()
 {
     StubPrograms stubs;
-    const QString seen = _home->filePath(QStringLiteral("session"));
+    const QString seen = _machine->home(QStringLiteral("session"));
     // Fields 1 and 6 of /proc/<pid>/stat: the process and its session.
     stubs.add(QStringLiteral("java"), "read pid comm state ppid pgrp session rest < /proc/$$/stat\necho \"$pid $session\" > '"
                                           + QFile::encodeName(seen) + "'\necho Temurin-21.0.1 >&2\n");
@@ -192,15 +188,15 @@ void TestAbstractOS::javafx_failures()
         QVERIFY(writer.close());
     } else if (situation == QLatin1String("common directory blocked")) {
         make_sdk_archive();
-        QVERIFY(fixture_files::write(_home->filePath(QStringLiteral(".orbhaven")), "a file, not a folder"));
+        QVERIFY(fixture_files::write(_machine->home(QStringLiteral(".orbhaven")), "a file, not a folder"));
     }
-    const QStringList home_before = fixture_files::tree(_home->path(), QStringLiteral(".orbhaven"));
+    const QStringList home_before = fixture_files::tree(_machine->home(), QStringLiteral(".orbhaven"));
     LinuxOS os(QStringLiteral("linux"));
 
     QVERIFY_THROWS_EXCEPTION(InstallError, os.install_openjfx(downloads()));
 
     QCOMPARE(QFile::exists(archive()), archive_stays);
-    QCOMPARE(fixture_files::tree(_home->path(), QStringLiteral(".orbhaven")), home_before);
+    QCOMPARE(fixture_files::tree(_machine->home(), QStringLiteral(".orbhaven")), home_before);
     QVERIFY(!QFileInfo::exists(common_dir() + QStringLiteral("/javafx")));
     QVERIFY(!QFileInfo::exists(common_dir() + QStringLiteral("/README.txt")));
 }

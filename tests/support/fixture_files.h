@@ -8,7 +8,7 @@
 #include <QProcess>
 #include <QStringList>
 
-// Small helpers that build the files a test works on and look at what is left afterwards.
+// Small functions that build the files a test works on and look at what is left afterwards.
 namespace fixture_files {
 
 // Writes `content` to `path`, creating the folders above it; false when that fails.

@@ -97,10 +97,10 @@ bool make_package_tree(const QString &root, bool with_hardlink)
 // "c name" (a character device); "@OUT@" stands for the folder beside the destination.
 bool write_entries(ArchiveWriter &writer, const QStringList &entries, const QString &outside)
 {
-    for (QString spec : entries) {
-        spec.replace(QStringLiteral("@OUT@"), outside);
-        const QChar kind = spec[0];
-        const QStringList parts = spec.mid(2).split(QStringLiteral(" -> "));
+    for (QString line : entries) {
+        line.replace(QStringLiteral("@OUT@"), outside);
+        const QChar kind = line[0];
+        const QStringList parts = line.mid(2).split(QStringLiteral(" -> "));
         const QByteArray name = parts[0].toUtf8();
         const QByteArray target = parts.value(1).toUtf8();
         if (kind == QLatin1Char('f'))

@@ -4,7 +4,7 @@
 #include "support/archive_writer.h"
 #include "support/fixture_files.h"
 #include "support/output_capture.h"
-#include "support/scoped_env.h"
+#include "support/scratch_machine.h"
 #include "support/stub_programs.h"
 
 #include <QTemporaryDir>
@@ -45,11 +45,8 @@ private Q_SLOTS:
     void launch_game_without_the_application();
 
 private:
-    QString home(const QString &relative = {}) const
-    {
-        return relative.isEmpty() ? _home->path() : _home->filePath(relative);
-    }
-    QString root(const QString &relative) const { return _root->filePath(relative); }
+    QString home(const QString &relative = {}) const { return _machine->home(relative); }
+    QString root(const QString &relative) const { return _machine->root(relative); }
     QString package() const { return root(QStringLiteral("tmp/java-21.tar.gz")); }
     QByteArray expected_line() const
     {
@@ -58,28 +55,20 @@ private:
     // A macOS JDK package in miniature, packed by `tar`, at `path`.
     void make_jdk_package(const QString &path);
 
-    std::unique_ptr<QTemporaryDir> _home;
-    std::unique_ptr<QTemporaryDir> _root;
-    std::unique_ptr<ScopedEnv> _env;
+    std::unique_ptr<ScratchMachine> _machine;
 };
 
 void TestMacOS::init()
 {
-    _home = std::make_unique<QTemporaryDir>();
-    _root = std::make_unique<QTemporaryDir>();
-    QVERIFY(_home->isValid() && _root->isValid());
-    _env = std::make_unique<ScopedEnv>();
-    _env->set("HOME", QFile::encodeName(_home->path()));
-    _env->set("ORBHAVEN_ROOT", QFile::encodeName(_root->path()));
-    _env->set("SHELL", "/bin/zsh");
+    _machine = std::make_unique<ScratchMachine>();
+    QVERIFY(_machine->is_valid());
+    _machine->env().set("SHELL", "/bin/zsh");
     QVERIFY(QDir().mkpath(root(QStringLiteral("tmp"))));
 }
 
 void TestMacOS::cleanup()
 {
-    _env.reset();
-    _root.reset();
-    _home.reset();
+    _machine.reset();
 }
 
 void TestMacOS::make_jdk_package(const QString &path)
@@ -136,9 +125,9 @@ void TestMacOS::shell_chooses_the_startup_file()
     QFETCH(QByteArray, shell);
     QFETCH(QString, startup_file);
     if (shell.isNull())
-        _env->unset("SHELL");
+        _machine->env().unset("SHELL");
     else
-        _env->set("SHELL", shell);
+        _machine->env().set("SHELL", shell);
     make_jdk_package(package());
     MacOS mac(QStringLiteral("darwin"));
     mac.install_java_21(package());

@@ -7,7 +7,7 @@
 #include "support/fixture_files.h"
 #include "support/output_capture.h"
 #include "support/recording_win32_backend.h"
-#include "support/scoped_env.h"
+#include "support/scratch_machine.h"
 #include "support/stub_programs.h"
 
 #include <QTemporaryDir>
@@ -65,27 +65,23 @@ private Q_SLOTS:
     void launch_game_inherits_no_handles();
 
 private:
-    QString root(const QString &relative) const { return _root->filePath(relative); }
+    QString root(const QString &relative) const { return _machine->root(relative); }
     QString host_install_dir() const { return root(QStringLiteral("C/Program Files/OrbHaven")); }
     void seed_registry(const QByteArray &text) { QVERIFY(fixture_files::write(SimulatedWin32Backend::registry_file(), text)); }
 
-    std::unique_ptr<QTemporaryDir> _root;
-    std::unique_ptr<ScopedEnv> _env;
+    std::unique_ptr<ScratchMachine> _machine;
 };
 
 void TestWin32OS::init()
 {
-    _root = std::make_unique<QTemporaryDir>();
-    QVERIFY(_root->isValid());
-    _env = std::make_unique<ScopedEnv>();
-    _env->set("ORBHAVEN_ROOT", QFile::encodeName(_root->path()));
+    _machine = std::make_unique<ScratchMachine>();
+    QVERIFY(_machine->is_valid());
     QVERIFY(QDir().mkpath(host_install_dir()));
 }
 
 void TestWin32OS::cleanup()
 {
-    _env.reset();
-    _root.reset();
+    _machine.reset();
 }
 
 void TestWin32OS::jdk_presence_data()
@@ -135,7 +131,7 @@ void TestWin32OS::install_java()
     const QString package_name = files_naming::java_naming.lookup(u"win32").value();
     const QString package_on_host = host_install_dir() + QLatin1Char('/') + package_name;
     QVERIFY(fixture_files::write(package_on_host, "msi"));
-    _env->set("PACKAGE_ON_HOST", QFile::encodeName(package_on_host));
+    _machine->env().set("PACKAGE_ON_HOST", QFile::encodeName(package_on_host));
     StubPrograms stubs;
     stubs.add(QStringLiteral("msiexec"), msiexec);
     Win32OS os(std::make_unique<SimulatedWin32Backend>(), quick_timing(50ms));
@@ -166,7 +162,7 @@ void TestWin32OS::install_java_without_msiexec_fails_at_once()
 
 void TestWin32OS::install_java_logs_every_failed_check()
 {
-    auto backend = std::make_unique<RecordingWin32Backend>(_root->path());
+    auto backend = std::make_unique<RecordingWin32Backend>(_machine->root());
     backend->absent_key_checks = 3;
     RecordingWin32Backend &machine = *backend;
     Win32OS os(std::move(backend), quick_timing(std::chrono::minutes(60)));
@@ -270,7 +266,7 @@ void TestWin32OS::registry_failures()
 
 void TestWin32OS::backend_failure_reaches_the_player_with_its_code()
 {
-    auto backend = std::make_unique<RecordingWin32Backend>(_root->path());
+    auto backend = std::make_unique<RecordingWin32Backend>(_machine->root());
     backend->failure_code = 5;
     Win32OS os(std::move(backend));
     try {
@@ -332,7 +328,7 @@ void TestWin32OS::launch_game_without_a_client()
 
 void TestWin32OS::launch_game_inherits_no_handles()
 {
-    auto backend = std::make_unique<RecordingWin32Backend>(_root->path());
+    auto backend = std::make_unique<RecordingWin32Backend>(_machine->root());
     RecordingWin32Backend &machine = *backend;
     Win32OS os(std::move(backend));
     os.launch_game(install_dir);

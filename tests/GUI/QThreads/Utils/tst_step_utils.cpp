@@ -8,7 +8,7 @@
 
 #include "support/fixture_files.h"
 #include "support/recording_win32_backend.h"
-#include "support/scoped_env.h"
+#include "support/scratch_machine.h"
 #include "support/step_outcome.h"
 #include "support/stub_programs.h"
 
@@ -37,22 +37,18 @@ private Q_SLOTS:
     void icons_creator_failing_shortcut();
 
 private:
-    std::unique_ptr<QTemporaryDir> _root;
-    std::unique_ptr<ScopedEnv> _env;
+    std::unique_ptr<ScratchMachine> _machine;
 };
 
 void TestStepUtils::init()
 {
-    _root = std::make_unique<QTemporaryDir>();
-    QVERIFY(_root->isValid());
-    _env = std::make_unique<ScopedEnv>();
-    _env->set("ORBHAVEN_ROOT", QFile::encodeName(_root->path()));
+    _machine = std::make_unique<ScratchMachine>();
+    QVERIFY(_machine->is_valid());
 }
 
 void TestStepUtils::cleanup()
 {
-    _env.reset();
-    _root.reset();
+    _machine.reset();
 }
 
 void TestStepUtils::dmg_attach_data()
@@ -77,7 +73,7 @@ void TestStepUtils::dmg_attach()
     QCOMPARE(outcome.succeeded, hdiutil_present);
     QCOMPARE(outcome.failures.size(), hdiutil_present ? 0 : 1);
     if (hdiutil_present)
-        QCOMPARE(stubs.calls().first(), (QStringList{"hdiutil", "attach", _root->filePath(QStringLiteral("tmp/OrbHaven-arm.dmg"))}));
+        QCOMPARE(stubs.calls().first(), (QStringList{"hdiutil", "attach", _machine->root(QStringLiteral("tmp/OrbHaven-arm.dmg"))}));
 }
 
 void TestStepUtils::registry_writer_data()
@@ -94,7 +90,7 @@ void TestStepUtils::registry_writer()
         QVERIFY(fixture_files::write(SimulatedWin32Backend::registry_file(),
                                      "Windows Registry Editor Version 5.00\n\n"
                                      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\PowerShell\\1\\ShellIds\\Microsoft.PowerShell]\n\n"));
-    QVERIFY(QDir().mkpath(_root->filePath(QStringLiteral("C/Games/OrbHaven"))));
+    QVERIFY(QDir().mkpath(_machine->root(QStringLiteral("C/Games/OrbHaven"))));
     Win32OS os(std::make_unique<SimulatedWin32Backend>());
     RegistryWriter step(install_dir, os);
 
@@ -129,7 +125,7 @@ void TestStepUtils::icons_creator()
     QFETCH(bool, desktop);
     QFETCH(bool, start_menu);
     QFETCH(QStringList, shortcuts);
-    auto backend = std::make_unique<RecordingWin32Backend>(_root->path());
+    auto backend = std::make_unique<RecordingWin32Backend>(_machine->root());
     RecordingWin32Backend &machine = *backend;
     Win32OS os(std::move(backend));
     std::unique_ptr<IconsCreator> step;
@@ -146,7 +142,7 @@ void TestStepUtils::icons_creator()
 
 void TestStepUtils::icons_creator_failing_shortcut()
 {
-    auto backend = std::make_unique<RecordingWin32Backend>(_root->path());
+    auto backend = std::make_unique<RecordingWin32Backend>(_machine->root());
     backend->failure_code = 0x80070005;
     Win32OS os(std::move(backend));
     IconsCreator step(InstallationConfig(install_dir, true, true), os);
