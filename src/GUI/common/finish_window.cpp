@@ -2,9 +2,9 @@
 
 #include "GUI/frame.h"
 #include "GUI/styles/styles.h"
+#include "GUI/unix/installation.h"
 #include "GUI/windows/windows_styles.h"
 #include "OS/concrete/mac_OS.h"
-#include "utils/dev_overrides.h"
 #include "utils/files_naming.h"
 #include "utils/install_error.h"
 #include "utils/logger.h"
@@ -66,7 +66,7 @@ void FinishWindow::tidy_up_disk_image()
         }
     }
     if (const std::optional<QString> image = files_naming::executable_naming.lookup(_defined_os)) {
-        const QString path = dev_overrides::system_path(QStringLiteral("/tmp")) + QLatin1Char('/') + *image;
+        const QString path = unix_gui::Installation::download_directory() + QLatin1Char('/') + *image;
         if (QFile::exists(path) && !QFile::remove(path))
             log_line(QStringLiteral("Не удалось удалить образ диска ") + path);
     }
@@ -79,7 +79,7 @@ bool FinishWindow::launch()
             if (_install_config)
                 _work_os.launch_game(_install_config->install_path());
         } else if (_defined_os.contains(u"darwin")) {
-            _work_os.launch_game(dev_overrides::system_path(QStringLiteral("/Applications/OrbHaven.app")));
+            _work_os.launch_game(MacOS::application_path());
         }
         // There is no Linux client to start.
         return true;

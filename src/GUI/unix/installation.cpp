@@ -212,7 +212,7 @@ void Installation::dmg_attach_finish()
 
 void Installation::app_is_dragged()
 {
-    if (QFileInfo(dev_overrides::system_path(QStringLiteral("/Applications/OrbHaven.app"))).isDir()) {
+    if (QFileInfo(MacOS::application_path()).isDir()) {
         timer->stop();
         finish_all_installation();
     } else {
