@@ -66,7 +66,7 @@ void FinishWindow::tidy_up_disk_image()
         }
     }
     if (const std::optional<QString> image = files_naming::executable_naming.lookup(_defined_os)) {
-        const QString path = unix_gui::Installation::download_directory() + QLatin1Char('/') + *image;
+        const QString path = unix_gui::Installation::download_folder() + QLatin1Char('/') + *image;
         if (QFile::exists(path) && !QFile::remove(path))
             log_line(QStringLiteral("Не удалось удалить образ диска ") + path);
     }

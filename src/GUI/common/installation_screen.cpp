@@ -1,11 +1,19 @@
 #include "GUI/common/installation_screen.h"
 
 #include "GUI/ProgressBar.h"
+#include "GUI/QThreads/Downloaders/executable_download.h"
+#include "GUI/QThreads/Downloaders/java_download.h"
+#include "GUI/QThreads/Downloaders/javafx_download.h"
+#include "GUI/QThreads/Installers/java_install.h"
+#include "GUI/QThreads/Installers/javafx_install.h"
 #include "GUI/QThreads/Utils/label_updater.h"
 #include "GUI/QThreads/step_thread.h"
 #include "GUI/frame.h"
 #include "GUI/styles/styles.h"
 #include "GUI/windows/windows_styles.h"
+#include "utils/download_URLs.h"
+#include "utils/install_error.h"
+#include "utils/logger.h"
 #include "utils/process_exit.h"
 
 #include <QCloseEvent>
@@ -30,7 +38,17 @@ QPushButton *make_failure_button(QWidget *screen, const QString &text, int x)
 
 } // namespace
 
+InstallationScreen::InstallationScreen() = default;
 InstallationScreen::~InstallationScreen() = default;
+
+void InstallationScreen::stop_shared_workers()
+{
+    stop_worker(download_thread);
+    stop_worker(java_installer);
+    stop_worker(javafx_downloader);
+    stop_worker(javafx_installer);
+    stop_worker(executable_installer);
+}
 
 void InstallationScreen::build_screen(const char *heading_style)
 {
@@ -63,6 +81,143 @@ void InstallationScreen::update_label(const QString &text)
 {
     if (!_failed)
         fact->setText(text);
+}
+
+std::optional<QString> InstallationScreen::required(const std::optional<QString> &entry)
+{
+    if (!entry) {
+        const InstallError error(QStringLiteral("Для этого компьютера нет файлов установки."),
+                                 QStringLiteral("no catalogue entry for ") + catalogue_key());
+        log_line(error.log_text());
+        show_failure(error.reason(), false);
+    }
+    return entry;
+}
+
+void InstallationScreen::download_java()
+{
+    const std::optional<QString> url = required(download_URLs::java_download_URLs.lookup(catalogue_key()));
+    if (!url)
+        return;
+    download_thread = std::make_unique<JavaDownloader>(*url, download_directory());
+    connect(download_thread.get(), &JavaDownloader::setCurrentProgress, progress_bar, &ProgressBar::setValue);
+    connect(download_thread.get(), &JavaDownloader::succeeded, this, &InstallationScreen::java_download_succeeded);
+    connect(download_thread.get(), &JavaDownloader::finished, this, &InstallationScreen::java_download_finished);
+    begin_step(*download_thread, [this] { download_java(); });
+}
+
+void InstallationScreen::java_download_succeeded()
+{
+    progress_bar->setValue(35);
+}
+
+void InstallationScreen::java_download_finished()
+{
+    if (end_worker(download_thread))
+        install_java21();
+}
+
+void InstallationScreen::install_java21()
+{
+    java_installer = std::make_unique<JavaInstaller>(java_package_argument(), platform_os());
+    connect(java_installer.get(), &JavaInstaller::succeeded, this, &InstallationScreen::java_installation_succeeded);
+    connect(java_installer.get(), &JavaInstaller::finished, this, &InstallationScreen::java_installation_finished);
+    begin_step(*java_installer, [this] { install_java21(); });
+}
+
+void InstallationScreen::java_installation_succeeded()
+{
+    progress_bar->setValue(50);
+    if (java_already_installed)
+        download_javafx();
+}
+
+void InstallationScreen::java_installation_finished()
+{
+    if (end_worker(java_installer))
+        download_javafx();
+}
+
+void InstallationScreen::download_javafx()
+{
+    const std::optional<QString> url = required(download_URLs::javaFX_download_URLs.lookup(catalogue_key()));
+    if (!url)
+        return;
+    javafx_downloader = std::make_unique<JavaFXDownloader>(*url, javafx_directory());
+    connect(javafx_downloader.get(), &JavaFXDownloader::setCurrentProgress, this,
+            &InstallationScreen::update_progress_bar_for_javafx);
+    connect(javafx_downloader.get(), &JavaFXDownloader::succeeded, this,
+            &InstallationScreen::javafx_downloading_succeeded);
+    connect(javafx_downloader.get(), &JavaFXDownloader::finished, this,
+            &InstallationScreen::javafx_downloading_finished);
+    begin_step(*javafx_downloader, [this] { download_javafx(); });
+}
+
+void InstallationScreen::update_progress_bar_for_javafx(int value)
+{
+    progress_bar->setValue(50 + value);
+}
+
+void InstallationScreen::javafx_downloading_succeeded()
+{
+    progress_bar->setValue(75);
+}
+
+void InstallationScreen::javafx_downloading_finished()
+{
+    if (end_worker(javafx_downloader))
+        javafx_install();
+}
+
+void InstallationScreen::javafx_install()
+{
+    javafx_installer = std::make_unique<JavaFXInstaller>(platform_os(), javafx_directory());
+    connect(javafx_installer.get(), &JavaFXInstaller::succeeded, this, &InstallationScreen::javafx_installing_succeeded);
+    connect(javafx_installer.get(), &JavaFXInstaller::finished, this, &InstallationScreen::javafx_installing_finished);
+    begin_step(*javafx_installer, [this] { javafx_install(); });
+}
+
+void InstallationScreen::javafx_installing_succeeded()
+{
+    progress_bar->setValue(80);
+}
+
+void InstallationScreen::javafx_installing_finished()
+{
+    if (end_worker(javafx_installer))
+        after_javafx();
+}
+
+void InstallationScreen::install_executable()
+{
+    const std::optional<QString> url = required(download_URLs::executable_file_URLs.lookup(catalogue_key()));
+    if (!url)
+        return;
+    executable_installer = std::make_unique<ExecutableDownloader>(*url, download_directory(), catalogue_key(),
+                                                                  client_needs_uninstaller());
+    connect(executable_installer.get(), &ExecutableDownloader::setCurrentProgress, this,
+            &InstallationScreen::update_progress_bar_for_executable);
+    connect(executable_installer.get(), &ExecutableDownloader::succeeded, this,
+            &InstallationScreen::install_executable_succeeded);
+    connect(executable_installer.get(), &ExecutableDownloader::finished, this,
+            &InstallationScreen::install_executable_finished);
+    begin_step(*executable_installer, [this] { install_executable(); });
+}
+
+void InstallationScreen::update_progress_bar_for_executable(int value)
+{
+    progress_bar->setValue(80 + value);
+}
+
+void InstallationScreen::install_executable_succeeded()
+{
+    progress_bar->setValue(90);
+}
+
+void InstallationScreen::install_executable_finished()
+{
+    if (end_worker(executable_installer))
+        after_executable();
 }
 
 void InstallationScreen::begin_step(StepThread &worker, std::function<void()> restart)

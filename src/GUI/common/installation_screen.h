@@ -4,8 +4,15 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 #include <memory>
 
+class AbstractOS;
+class ExecutableDownloader;
+class JavaDownloader;
+class JavaFXDownloader;
+class JavaFXInstaller;
+class JavaInstaller;
 class LabelUpdater;
 class ProgressBar;
 class QLabel;
@@ -13,13 +20,23 @@ class QPushButton;
 class StepThread;
 
 // What the Windows and the Unix installation screens share: the heading, the bar and the fact
-// label with its rotator, the chain's step mechanics (one worker thread per step, ended and
-// destroyed only after its thread has ended), and the failure state with retry and exit.
+// label with its rotator; the steps both chains run (the JDK download and installation, the
+// JavaFX download and unpacking, the client download), each one worker thread ended and
+// destroyed only after its thread has ended; and the failure state with retry and exit. Each
+// platform's screen says where things go and what follows the JavaFX and client steps.
 class InstallationScreen : public QMainWindow {
     Q_OBJECT
 
 public:
     ~InstallationScreen() override;
+
+    bool java_already_installed = false;
+
+    std::unique_ptr<JavaDownloader> download_thread;
+    std::unique_ptr<JavaInstaller> java_installer;
+    std::unique_ptr<JavaFXDownloader> javafx_downloader;
+    std::unique_ptr<JavaFXInstaller> javafx_installer;
+    std::unique_ptr<ExecutableDownloader> executable_installer;
 
     QLabel *progress_bar_label = nullptr;
     ProgressBar *progress_bar = nullptr;
@@ -32,13 +49,46 @@ public:
 
 public Q_SLOTS:
     void update_label(const QString &text);
+    void download_java();
+    void java_download_succeeded();
+    void java_download_finished();
+    void install_java21();
+    void java_installation_succeeded();
+    void java_installation_finished();
+    void download_javafx();
+    void update_progress_bar_for_javafx(int value);
+    void javafx_downloading_succeeded();
+    void javafx_downloading_finished();
+    void javafx_install();
+    void javafx_installing_succeeded();
+    void javafx_installing_finished();
+    void install_executable();
+    void update_progress_bar_for_executable(int value);
+    void install_executable_succeeded();
+    void install_executable_finished();
     // Runs the failed step again from its start.
     void retry();
     // Ends the installer after a failure; a failed installation never reports success.
     void exit_after_failure();
 
 protected:
-    InstallationScreen() = default;
+    InstallationScreen();
+
+    // The platform key the catalogue is read with ("win32" on Windows).
+    virtual QString catalogue_key() const = 0;
+    // The platform operations object the steps run on.
+    virtual AbstractOS &platform_os() = 0;
+    // Where the JDK package and the client are downloaded to.
+    virtual QString download_directory() const = 0;
+    // Where the JavaFX archive is downloaded to and unpacked from.
+    virtual QString javafx_directory() const = 0;
+    // What the JDK installation is given: the folder or the package file, as the platform wants.
+    virtual QString java_package_argument() const = 0;
+    // Whether the client download brings the Windows uninstaller first.
+    virtual bool client_needs_uninstaller() const { return false; }
+    // The steps after the JavaFX unpacking and after the client download.
+    virtual void after_javafx() = 0;
+    virtual void after_executable() = 0;
 
     // The frame, the heading with `heading_style`, the bar and the fact label, then the rotator.
     void build_screen(const char *heading_style);
@@ -64,8 +114,8 @@ protected:
         return !_failed;
     }
 
-    // For the destructor: a download still running is aborted, any other operation is allowed to
-    // end, and only then is the worker destroyed.
+    // For the destructors: a download still running is aborted, any other operation is allowed
+    // to end, and only then is the worker destroyed.
     template <typename Worker>
     static void stop_worker(std::unique_ptr<Worker> &worker)
     {
@@ -77,10 +127,15 @@ protected:
         }
     }
 
+    // Stops the shared steps; each subclass's destructor calls it before stopping its own.
+    void stop_shared_workers();
+
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void step_failed(const QString &reason);
+    // A catalogue entry the installer cannot do without; a missing one is a failure on screen.
+    std::optional<QString> required(const std::optional<QString> &entry);
 
     bool _failed = false;
     std::function<void()> _restart;

@@ -1,11 +1,6 @@
 #include "GUI/unix/installation.h"
 
 #include "GUI/ProgressBar.h"
-#include "GUI/QThreads/Downloaders/executable_download.h"
-#include "GUI/QThreads/Downloaders/java_download.h"
-#include "GUI/QThreads/Downloaders/javafx_download.h"
-#include "GUI/QThreads/Installers/java_install.h"
-#include "GUI/QThreads/Installers/javafx_install.h"
 #include "GUI/QThreads/Utils/dmg_attach.h"
 #include "GUI/common/finish_window.h"
 #include "GUI/frame.h"
@@ -14,7 +9,6 @@
 #include "OS/unix_OS.h"
 #include "utils/define_platform.h"
 #include "utils/dev_overrides.h"
-#include "utils/download_URLs.h"
 #include "utils/files_naming.h"
 #include "utils/install_error.h"
 #include "utils/logger.h"
@@ -51,145 +45,42 @@ Installation::Installation(UnixOS &unix_os)
 
 Installation::~Installation()
 {
-    stop_worker(download_thread);
-    stop_worker(java_installer);
-    stop_worker(javafx_downloader);
-    stop_worker(javafx_installer);
-    stop_worker(executable_installer);
+    stop_shared_workers();
     stop_worker(dmg_attach);
 }
 
-QString Installation::download_directory()
+QString Installation::download_folder()
 {
     return dev_overrides::system_path(QStringLiteral("/tmp"));
 }
 
-void Installation::download_java()
+AbstractOS &Installation::platform_os()
 {
-    download_thread = std::make_unique<JavaDownloader>(*download_URLs::java_download_URLs.lookup(_defined_platform),
-                                                       download_directory());
-    connect(download_thread.get(), &JavaDownloader::setCurrentProgress, progress_bar, &ProgressBar::setValue);
-    connect(download_thread.get(), &JavaDownloader::succeeded, this, &Installation::java_download_succeeded);
-    connect(download_thread.get(), &JavaDownloader::finished, this, &Installation::java_download_finished);
-    begin_step(*download_thread, [this] { download_java(); });
+    return _unix_os;
 }
 
-void Installation::java_download_succeeded()
+QString Installation::java_package_argument() const
 {
-    progress_bar->setValue(35);
+    return download_folder() + QLatin1Char('/') + files_naming::java_naming.lookup(_defined_platform).value_or(QString());
 }
 
-void Installation::java_download_finished()
+void Installation::after_javafx()
 {
-    if (end_worker(download_thread))
-        install_java21();
-}
-
-void Installation::install_java21()
-{
-    const QString package = download_directory() + QLatin1Char('/') + *files_naming::java_naming.lookup(_defined_platform);
-    java_installer = std::make_unique<JavaInstaller>(package, _unix_os);
-    connect(java_installer.get(), &JavaInstaller::succeeded, this, &Installation::java_installation_succeeded);
-    connect(java_installer.get(), &JavaInstaller::finished, this, &Installation::java_installation_finished);
-    begin_step(*java_installer, [this] { install_java21(); });
-}
-
-void Installation::java_installation_succeeded()
-{
-    progress_bar->setValue(50);
-    if (java_already_installed)
-        download_javafx();
-}
-
-void Installation::java_installation_finished()
-{
-    if (end_worker(java_installer))
-        download_javafx();
-}
-
-void Installation::download_javafx()
-{
-    javafx_downloader = std::make_unique<JavaFXDownloader>(
-        *download_URLs::javaFX_download_URLs.lookup(_defined_platform), download_directory());
-    connect(javafx_downloader.get(), &JavaFXDownloader::setCurrentProgress, this,
-            &Installation::update_progress_bar_for_javafx);
-    connect(javafx_downloader.get(), &JavaFXDownloader::succeeded, this, &Installation::javafx_downloading_succeeded);
-    connect(javafx_downloader.get(), &JavaFXDownloader::finished, this, &Installation::javafx_downloading_finished);
-    begin_step(*javafx_downloader, [this] { download_javafx(); });
-}
-
-void Installation::update_progress_bar_for_javafx(int value)
-{
-    progress_bar->setValue(50 + value);
-}
-
-void Installation::javafx_downloading_succeeded()
-{
-    progress_bar->setValue(75);
-}
-
-void Installation::javafx_downloading_finished()
-{
-    if (end_worker(javafx_downloader))
-        javafx_install();
-}
-
-void Installation::javafx_install()
-{
-    javafx_installer = std::make_unique<JavaFXInstaller>(_unix_os, download_directory());
-    connect(javafx_installer.get(), &JavaFXInstaller::succeeded, this, &Installation::javafx_installing_succeeded);
-    connect(javafx_installer.get(), &JavaFXInstaller::finished, this, &Installation::javafx_installing_finished);
-    begin_step(*javafx_installer, [this] { javafx_install(); });
-}
-
-void Installation::javafx_installing_succeeded()
-{
-    progress_bar->setValue(80);
-}
-
-// On Linux the installation ends with the JavaFX SDK: there is no Linux client to download.
-void Installation::javafx_installing_finished()
-{
-    if (!end_worker(javafx_installer))
-        return;
     if (is_mac())
         install_executable();
     else
         finish_all_installation();
 }
 
-void Installation::install_executable()
+void Installation::after_executable()
 {
-    executable_installer = std::make_unique<ExecutableDownloader>(
-        *download_URLs::executable_file_URLs.lookup(_defined_platform), download_directory(), _defined_platform);
-    connect(executable_installer.get(), &ExecutableDownloader::setCurrentProgress, this,
-            &Installation::update_progress_bar_for_executable);
-    connect(executable_installer.get(), &ExecutableDownloader::succeeded, this,
-            &Installation::install_executable_succeeded);
-    connect(executable_installer.get(), &ExecutableDownloader::finished, this,
-            &Installation::install_executable_finished);
-    begin_step(*executable_installer, [this] { install_executable(); });
-}
-
-void Installation::update_progress_bar_for_executable(int value)
-{
-    progress_bar->setValue(80 + value);
-}
-
-void Installation::install_executable_succeeded()
-{
-    progress_bar->setValue(90);
-}
-
-void Installation::install_executable_finished()
-{
-    if (end_worker(executable_installer) && is_mac())
+    if (is_mac())
         attach_dmg_file();
 }
 
 void Installation::attach_dmg_file()
 {
-    dmg_attach = std::make_unique<DMGAttach>(*files_naming::executable_naming.lookup(_defined_platform),
+    dmg_attach = std::make_unique<DMGAttach>(files_naming::executable_naming.lookup(_defined_platform).value_or(QString()),
                                              static_cast<MacOS &>(_unix_os));
     connect(dmg_attach.get(), &DMGAttach::succeeded, this, &Installation::dmg_attach_succeeded);
     connect(dmg_attach.get(), &DMGAttach::finished, this, &Installation::dmg_attach_finish);

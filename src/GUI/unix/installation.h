@@ -5,12 +5,7 @@
 #include <memory>
 
 class DMGAttach;
-class ExecutableDownloader;
 class FinishWindow;
-class JavaDownloader;
-class JavaFXDownloader;
-class JavaFXInstaller;
-class JavaInstaller;
 class QTimer;
 class UnixOS;
 
@@ -29,43 +24,31 @@ public:
     UnixOS &_unix_os;
     // The platform key, worked out once; empty on a Mac the catalogue has nothing for.
     const QString _defined_platform;
-    bool java_already_installed = false;
 
-    std::unique_ptr<JavaDownloader> download_thread;
-    std::unique_ptr<JavaInstaller> java_installer;
-    std::unique_ptr<JavaFXDownloader> javafx_downloader;
-    std::unique_ptr<JavaFXInstaller> javafx_installer;
-    std::unique_ptr<ExecutableDownloader> executable_installer;
     std::unique_ptr<DMGAttach> dmg_attach;
     QTimer *timer = nullptr;
     FinishWindow *finish_window = nullptr;
 
     // Where the downloads go: "/tmp".
-    static QString download_directory();
+    static QString download_folder();
 
 public Q_SLOTS:
-    void download_java();
-    void java_download_succeeded();
-    void java_download_finished();
-    void install_java21();
-    void java_installation_succeeded();
-    void java_installation_finished();
-    void download_javafx();
-    void update_progress_bar_for_javafx(int value);
-    void javafx_downloading_succeeded();
-    void javafx_downloading_finished();
-    void javafx_install();
-    void javafx_installing_succeeded();
-    void javafx_installing_finished();
-    void install_executable();
-    void update_progress_bar_for_executable(int value);
-    void install_executable_succeeded();
-    void install_executable_finished();
     void attach_dmg_file();
     void dmg_attach_succeeded();
     void dmg_attach_finish();
     void app_is_dragged();
     void finish_all_installation();
+
+protected:
+    QString catalogue_key() const override { return _defined_platform; }
+    AbstractOS &platform_os() override;
+    QString download_directory() const override { return download_folder(); }
+    QString javafx_directory() const override { return download_folder(); }
+    // The downloaded package file itself.
+    QString java_package_argument() const override;
+    // On Linux the installation ends with the JavaFX SDK: there is no Linux client.
+    void after_javafx() override;
+    void after_executable() override;
 
 private:
     bool is_mac() const { return _defined_platform.contains(u"darwin"); }

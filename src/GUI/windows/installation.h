@@ -5,13 +5,8 @@
 
 #include <memory>
 
-class ExecutableDownloader;
 class FinishWindow;
 class IconsCreator;
-class JavaDownloader;
-class JavaFXDownloader;
-class JavaFXInstaller;
-class JavaInstaller;
 class RegistryWriter;
 class Win32OS;
 
@@ -27,35 +22,12 @@ public:
     ~Installation() override;
 
     const InstallationConfig install_config;
-    bool java_already_installed = false;
 
-    std::unique_ptr<JavaDownloader> download_thread;
-    std::unique_ptr<JavaInstaller> java_installer;
-    std::unique_ptr<JavaFXDownloader> javafx_downloader;
-    std::unique_ptr<JavaFXInstaller> javafx_installer;
-    std::unique_ptr<ExecutableDownloader> executable_installer;
     std::unique_ptr<RegistryWriter> registry_writer;
     std::unique_ptr<IconsCreator> icons_creator;
     FinishWindow *finish_window = nullptr;
 
 public Q_SLOTS:
-    void download_java();
-    void java_download_succeeded();
-    void java_download_finished();
-    void install_java21();
-    void java_installation_succeeded();
-    void java_installation_finished();
-    void download_javafx();
-    void update_progress_bar_for_javafx(int value);
-    void javafx_downloading_succeeded();
-    void javafx_downloading_finished();
-    void javafx_install();
-    void javafx_installing_succeeded();
-    void javafx_installing_finished();
-    void install_executable();
-    void update_progress_bar_for_executable(int value);
-    void install_executable_succeeded();
-    void install_executable_finished();
     void write_to_registry();
     void write_to_registry_succeeded();
     void write_to_registry_finished();
@@ -64,10 +36,20 @@ public Q_SLOTS:
     void create_icons_finished();
     void finish_all_installation();
 
-private:
+protected:
+    QString catalogue_key() const override;
+    AbstractOS &platform_os() override;
     // The installation directory as this host's file system sees it.
-    QString install_directory_on_disk() const;
+    QString download_directory() const override;
+    // The process's working directory.
+    QString javafx_directory() const override;
+    // The installation directory, which holds the downloaded package.
+    QString java_package_argument() const override;
+    bool client_needs_uninstaller() const override { return true; }
+    void after_javafx() override { install_executable(); }
+    void after_executable() override { write_to_registry(); }
 
+private:
     // Made by this screen, handed to the finish screen at the end.
     std::unique_ptr<Win32OS> _win32_os_owner;
     Win32OS &_win32_os;
