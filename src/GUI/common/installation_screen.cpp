@@ -94,6 +94,17 @@ std::optional<QString> InstallationScreen::required(const std::optional<QString>
     return entry;
 }
 
+void InstallationScreen::begin_installation(bool java_present)
+{
+    if (java_present) {
+        java_already_installed = true;
+        java_installation_succeeded();
+    } else {
+        log_line(QStringLiteral("Java not installed"));
+        download_java();
+    }
+}
+
 void InstallationScreen::download_java()
 {
     const std::optional<QString> url = required(download_URLs::java_download_URLs.lookup(catalogue_key()));

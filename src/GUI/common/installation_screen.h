@@ -93,6 +93,10 @@ protected:
     // The frame, the heading with `heading_style`, the bar and the fact label, then the rotator.
     void build_screen(const char *heading_style);
 
+    // Starts the chain: with the JDK (or a suitable Java) present, straight at the JavaFX download
+    // with the bar at 50; otherwise with the JDK download.
+    void begin_installation(bool java_present);
+
     // Connects the failure report of a worker whose other signals the caller has connected, and
     // starts its thread. `restart` starts the same step afresh after a failure.
     void begin_step(StepThread &worker, std::function<void()> restart);

@@ -33,14 +33,10 @@ Installation::Installation(UnixOS &unix_os)
         return;
     }
 
-    if (_unix_os.check_java_available()) {
+    const bool java_available = _unix_os.check_java_available();
+    if (java_available)
         log_line(QStringLiteral("Java installed"));
-        java_already_installed = true;
-        java_installation_succeeded();
-    } else {
-        log_line(QStringLiteral("Java not installed"));
-        download_java();
-    }
+    begin_installation(java_available);
 }
 
 Installation::~Installation()

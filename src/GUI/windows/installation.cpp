@@ -8,7 +8,6 @@
 #include "GUI/windows/windows_styles.h"
 #include "OS/concrete/win32_OS.h"
 #include "utils/dev_overrides.h"
-#include "utils/logger.h"
 
 #include <QDir>
 
@@ -19,13 +18,7 @@ Installation::Installation(InstallationConfig config)
 {
     build_screen(windows_styles::select_icons_label_style);
 
-    if (_win32_os.check_java_installed()) {
-        java_already_installed = true;
-        java_installation_succeeded();
-    } else {
-        log_line(QStringLiteral("Java not installed"));
-        download_java();
-    }
+    begin_installation(_win32_os.check_java_installed());
 }
 
 Installation::~Installation()

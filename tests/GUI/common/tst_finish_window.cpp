@@ -2,6 +2,7 @@
 #include "GUI/styles/styles.h"
 #include "GUI/windows/windows_styles.h"
 #include "OS/concrete/mac_OS.h"
+#include "support/child_run.h"
 #include "support/fixture_files.h"
 #include "support/stub_programs.h"
 
@@ -134,18 +135,14 @@ void TestFinishWindow::the_button_per_platform()
         QVERIFY(fixture_files::write(image, "image"));
     }
 
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment;
     environment.insert(QStringLiteral("FINISH_TEST_ID"), identifier);
     environment.insert(QStringLiteral("FINISH_TEST_TICKED"), ticked ? QStringLiteral("yes") : QStringLiteral("no"));
     environment.insert(QStringLiteral("FINISH_TEST_CALLS"), stubs.log_file());
     environment.insert(QStringLiteral("ORBHAVEN_ROOT"), root.path());
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(child.waitForFinished(60000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
+    const ChildRun child = ChildRun::of_this_program(environment);
+    QVERIFY(child.finished);
+    QCOMPARE(child.exit_code, 0);
 
     QStringList calls;
     for (const QStringList &call : stubs.calls())

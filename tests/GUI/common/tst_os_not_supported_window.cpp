@@ -3,6 +3,7 @@
 #include "GUI/windows/windows_styles.h"
 #include "OS/OS.h"
 #include "OS/system_platform_probe.h"
+#include "support/child_run.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -78,17 +79,13 @@ void TestOSNotSupportedWindow::every_way_out_ends_with_status_0()
 {
     QFETCH(QString, action);
 
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment;
     environment.insert(QStringLiteral("ORBHAVEN_TEST_CHILD"), action);
     environment.insert(QStringLiteral("ORBHAVEN_SYSTEM"), QStringLiteral("sunos"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(child.waitForFinished(60000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
-    QCOMPARE(child.readAllStandardOutput(), QByteArray()); // start-up logs nothing itself
+    const ChildRun child = ChildRun::of_this_program(environment);
+    QVERIFY(child.finished);
+    QCOMPARE(child.exit_code, 0);
+    QCOMPARE(child.output, QByteArray()); // start-up logs nothing itself
 }
 
 int main(int argc, char *argv[])
