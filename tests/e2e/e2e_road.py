@@ -1,0 +1,568 @@
+#!/usr/bin/env python3
+"""Whole-program tests: the real installer binary walks one road (tools/roads/road.py) against
+the local HTTPS server, driven through its screens with xdotool clicks on a virtual display.
+It checks what a player's machine would be left with: files, registry entries, commands run, the
+log on standard output and in ~/.orbhaven/installer.log, and the exit status.
+
+    e2e_road.py CASE --installer PATH [--work-dir DIR]    (run inside xvfb-run -a)
+    e2e_road.py --list
+"""
+
+import argparse
+import hashlib
+import os
+import shutil
+import ssl
+import stat
+import subprocess
+import sys
+import threading
+import time
+import urllib.request
+from dataclasses import dataclass, field
+
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(SOURCE_DIR, "tools", "roads"))
+import road as roads  # noqa: E402
+
+# Every wait for the installer is bounded by this; the roads themselves take seconds.
+WAIT_SECONDS = 60
+TITLE = "OrbHaven Installer"
+
+INSTALL_PATH = "C:\\Program Files\\OrbHaven"
+CLIENT_PATH = "/api/v1/storage/downloadFile/common/"
+JAVAFX_JARS = ["javafx.base.jar", "javafx.controls.jar", "javafx.fxml.jar", "javafx.graphics.jar"]
+JDK_TOP = "jdk-21.0.1+12"
+
+GREEN = (0x16, 0x8B, 0x4C)  # the active install button
+GREY = (0x26, 0x33, 0x33)   # the inactive one
+
+# Window-relative click targets.
+LICENCE_ACCEPT = (60, 500)
+LICENCE_INSTALL = (400, 610)
+SETTINGS_DESKTOP = (200, 380)
+SETTINGS_START_MENU = (480, 380)
+SETTINGS_INSTALL = (395, 575)
+FAILURE_RETRY = (255, 313)
+FAILURE_EXIT = (545, 313)
+FINISH_CHECKBOX = (310, 270)
+FINISH_BUTTON = (400, 355)
+
+# Strips (x, y, width, height) inside a button, clear of its border and its text, whose colour
+# tells which screen and state is up.
+LICENCE_BUTTON_STRIP = (262, 592, 20, 6)
+SETTINGS_BUTTON_STRIP = (257, 556, 20, 6)
+RETRY_BUTTON_STRIP = (142, 292, 20, 6)
+EXIT_BUTTON_STRIP = (432, 292, 20, 6)
+FINISH_BUTTON_STRIP = (262, 372, 20, 6)
+
+# The progress screen's heading (x, y, width, height) and how it reads "Ошибка установки".
+HEADING = (280, 185, 400, 40)
+FAILURE_HEADING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "failure-heading.png")
+
+TALL = (800, 670)
+SHORT = (800, 430)
+
+
+class Failure(Exception):
+    pass
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Prefix(str):
+    """An expected log line of which only the beginning is fixed."""
+
+
+# ---------------------------------------------------------------- the virtual display
+
+def run_tool(*command):
+    result = subprocess.run(command, capture_output=True, text=True)
+    return result.stdout if result.returncode == 0 else None
+
+
+def visible_windows():
+    """The installer's visible windows as (id, (width, height))."""
+    found = run_tool("xdotool", "search", "--onlyvisible", "--name", "^%s$" % TITLE) or ""
+    windows = []
+    for window in found.split():
+        geometry = run_tool("xdotool", "getwindowgeometry", window) or ""
+        for line in geometry.splitlines():
+            if "Geometry:" in line:
+                width, height = line.split(":")[1].strip().split("x")
+                windows.append((window, (int(width), int(height))))
+    return windows
+
+
+def screenshot(window, path):
+    return run_tool("import", "-window", window, path) is not None
+
+
+def strip_colour(image, strip):
+    """The mean colour of a strip of the image, as (r, g, b) in 0..255."""
+    x, y, width, height = strip
+    text = run_tool("convert", image, "-crop", "%dx%d+%d+%d" % (width, height, x, y), "+repage",
+                    "-scale", "1x1!", "-format",
+                    "%[fx:int(255*r+.5)],%[fx:int(255*g+.5)],%[fx:int(255*b+.5)]", "info:")
+    if not text:
+        return None
+    return tuple(int(part) for part in text.split(","))
+
+
+def differing_pixels(image, area, reference):
+    """How many pixels of an area of the image differ clearly from the reference image."""
+    x, y, width, height = area
+    crop = image + ".crop.png"
+    if run_tool("convert", image, "-crop", "%dx%d+%d+%d" % (width, height, x, y), "+repage", crop) is None:
+        return None
+    result = subprocess.run(["compare", "-metric", "AE", "-fuzz", "20%", reference, crop, "null:"],
+                            capture_output=True, text=True)
+    try:
+        return int(float(result.stderr.split()[0]))
+    except (IndexError, ValueError):
+        return None
+
+
+def close_to(colour, wanted, tolerance=24):
+    return colour is not None and all(abs(a - b) <= tolerance for a, b in zip(colour, wanted))
+
+
+def click(window, point):
+    subprocess.run(["xdotool", "mousemove", "--window", window, str(point[0]), str(point[1]), "click", "1"],
+                   check=True)
+
+
+# ---------------------------------------------------------------- one installer run
+
+class Installer:
+    def __init__(self, binary, road):
+        self.road = road
+        self.stdout = bytearray()
+        self.stderr = bytearray()
+        self.shot = os.path.join(road.directory, "screen.png")
+        env = dict(road.env, QT_QPA_PLATFORM="xcb")
+        self.process = subprocess.Popen([binary], env=env, cwd=road.directory, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self._readers = [threading.Thread(target=self._drain, args=(self.process.stdout, self.stdout), daemon=True),
+                         threading.Thread(target=self._drain, args=(self.process.stderr, self.stderr), daemon=True)]
+        for reader in self._readers:
+            reader.start()
+
+    @staticmethod
+    def _drain(stream, into):
+        for chunk in iter(lambda: stream.read1(65536), b""):
+            into.extend(chunk)
+
+    def lines(self):
+        return bytes(self.stdout).decode("utf-8", "replace").splitlines()
+
+    def wait_for(self, what, probe, seconds=WAIT_SECONDS):
+        """Polls `probe` until it gives something other than None; fails after `seconds` or as
+        soon as the installer has ended."""
+        deadline = time.monotonic() + seconds
+        while True:
+            result = probe()
+            if result is not None:
+                return result
+            if self.process.poll() is not None:
+                raise Failure("the installer ended with status %d while waiting for %s"
+                              % (self.process.returncode, what))
+            if time.monotonic() > deadline:
+                raise Failure("no %s within %d s" % (what, seconds))
+            time.sleep(0.1)
+
+    def wait_for_screen(self, what, size, strip, colour, other_than=()):
+        """The window of the given size, not one of `other_than`, whose strip shows `colour`."""
+        def probe():
+            for window, geometry in visible_windows():
+                if geometry != size or window in other_than:
+                    continue
+                if screenshot(window, self.shot) and close_to(strip_colour(self.shot, strip), colour):
+                    return window
+            return None
+        return self.wait_for(what, probe)
+
+    def wait_for_line(self, what, matches):
+        return self.wait_for(what, lambda: next((line for line in self.lines() if matches(line)), None))
+
+    def wait_for_exit(self):
+        try:
+            status = self.process.wait(timeout=WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise Failure("the installer did not end within %d s" % WAIT_SECONDS)
+        for reader in self._readers:
+            reader.join(timeout=10)
+        return status
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        for reader in self._readers:
+            reader.join(timeout=10)
+
+
+# ---------------------------------------------------------------- the cases
+
+@dataclass
+class Case:
+    road: str
+    # Lines the log must hold, in this order (others may come between).
+    lines: list
+    # Checks of what the run left, each called with the road and the installer.
+    checks: list = field(default_factory=list)
+    java_present: bool = False
+    faults: list = field(default_factory=list)
+    # Windows settings: tick the desktop and the start-menu shortcut boxes.
+    shortcuts: tuple = (False, False)
+    # Finish screen: untick "Запустить игру" before pressing the button.
+    untick_start: bool = False
+    # The start of the game fails on the finish screen; the button is then pressed again.
+    start_fails: bool = False
+    # After a failure on the progress screen: "retry" or "exit".
+    on_failure: str = None
+    status: int = 0
+
+
+def payload(road, path):
+    """What the local server serves at `path`."""
+    context = ssl.create_default_context(cafile=road.server_info["ca"])
+    with urllib.request.urlopen(road.server_info["base_url"] + path, context=context, timeout=30) as answer:
+        return answer.read()
+
+
+def read_bytes(path):
+    with open(path, "rb") as source:
+        return source.read()
+
+
+def check_javafx(road, installer):
+    lib = os.path.join(road.home, ".orbhaven", "v2", "javafx", "lib")
+    expect(os.path.isdir(lib), "the JavaFX SDK is not unpacked into %s" % lib)
+    expect(sorted(os.listdir(lib)) == JAVAFX_JARS,
+           "%s holds %s instead of %s" % (lib, sorted(os.listdir(lib)), JAVAFX_JARS))
+    for jar in JAVAFX_JARS:
+        expect(read_bytes(os.path.join(lib, jar)) == b"sample " + jar.encode() + b"\n", "%s differs from the archive's" % jar)
+    expect(not os.path.exists(os.path.join(road.directory, "openjfx.zip")),
+           "a JavaFX archive was left in the working directory")
+
+
+def check_no_javafx(road, installer):
+    expect(not os.path.exists(os.path.join(road.home, ".orbhaven", "v2", "javafx")),
+           "a JavaFX SDK exists although its download failed")
+
+
+def tmp_holds(*names):
+    def check(road, installer):
+        held = sorted(os.listdir(road.path("tmp")))
+        expect(held == sorted(names), "/tmp holds %s instead of %s" % (held, sorted(names)))
+    return check
+
+
+def check_linux_jdk_package(road, installer):
+    package = road.path("tmp", "java-21.tar.gz")
+    expect(read_bytes(package) == payload(road, roads_jdk_path("linux")), "/tmp/java-21.tar.gz is not the served package")
+
+
+def roads_jdk_path(key):
+    names = {"linux": "OpenJDK21U-jdk_x64_linux_hotspot_21.0.1_12.tar.gz",
+             "win32": "OpenJDK21U-jdk_x64_windows_hotspot_21.0.1_12.msi"}
+    return "/adoptium/temurin21-binaries/releases/download/jdk-21.0.1%2B12/" + names[key]
+
+
+def calls_are(*expected):
+    """The stub calls other than `java -version`, in order; each expected call may name paths of
+    the road as format fields: {root}, {home}."""
+    def check(road, installer):
+        wanted = [[part.format(root=road.root, home=road.home) for part in call] for call in expected]
+        made = [call for call in road.calls() if call != ["java", "-version"]]
+        expect(made == wanted, "the commands run were %s instead of %s" % (made, wanted))
+    return check
+
+
+def jdk_downloaded(wanted):
+    def check(road, installer):
+        asked = any("/adoptium/" in entry.get("path", "") and entry.get("event") == "request"
+                    for entry in road.requests())
+        expect(asked == wanted, "the JDK was %sdownloaded" % ("not " if wanted else ""))
+    return check
+
+
+def check_mac_jdk(road, installer):
+    java = os.path.join(road.home, "Java21-Temurin", JDK_TOP, "Contents", "Home", "bin", "java")
+    expect(os.path.isfile(java) and os.stat(java).st_mode & stat.S_IXUSR, "no executable %s" % java)
+    startup = os.path.join(road.home, ".zshrc")
+    expect(os.path.isfile(startup), "no ~/.zshrc for the zsh user")
+    wanted = "export JAVA_HOME=%s/Java21-Temurin/%s/Contents/Home\n" % (road.home, JDK_TOP)
+    with open(startup, encoding="utf-8") as source:
+        text = source.read()
+    expect(text == wanted, "~/.zshrc holds %r instead of %r" % (text, wanted))
+
+
+def check_mac_finish(road, installer):
+    expect(os.path.isdir(road.path("Applications", "OrbHaven.app")), "no /Applications/OrbHaven.app")
+    expect(not os.path.exists(road.path("Volumes", "OrbHaven")), "the disk image is still mounted")
+
+
+def parse_registry(path):
+    """{key (lower case): {value name (lower case, "@" for the default): data as written}}."""
+    data = read_bytes(path)
+    text = data[2:].decode("utf-16-le") if data.startswith(b"\xff\xfe") else data.decode("utf-8")
+    keys, current = {}, None
+    for line in text.splitlines():
+        line = line.strip()
+        if line.startswith("[") and line.endswith("]"):
+            current = keys.setdefault(line[1:-1].lower(), {})
+        elif current is not None and (line.startswith('"') or line.startswith("@")):
+            if line.startswith("@"):
+                name, value = "@", line.split("=", 1)[1]
+            else:
+                end = 1
+                while line[end] != '"':
+                    end += 2 if line[end] == "\\" else 1
+                name, value = line[1:end].replace('\\"', '"').replace("\\\\", "\\"), line[end + 2:]
+            current[name.lower()] = value
+    return keys
+
+
+def reg_string(text):
+    return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
+
+
+def check_windows_registry(road, installer):
+    registry = parse_registry(road.path("registry.reg"))
+    install = road.windows_path(INSTALL_PATH)
+    size_kib = sum(os.path.getsize(os.path.join(install, name)) for name in os.listdir(install)) // 1024
+    wanted = {
+        roads.POWERSHELL_KEY: {"executionpolicy": reg_string("RemoteSigned"),
+                               "path": reg_string("C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe")},
+        roads.UNINSTALL_ROOT_KEY + "\\OrbHaven": {
+            "displayname": reg_string("OrbHaven"),
+            "displayicon": reg_string(INSTALL_PATH + "\\OrbHaven.exe"),
+            "publisher": reg_string("OrbHaven Academy"),
+            "displayversion": reg_string("1.1.2"),
+            "estimatedsize": "dword:%08x" % size_kib,
+            "uninstallstring": reg_string('"%s\\Uninstall.exe"' % INSTALL_PATH),
+            "nomodify": "dword:00000001",
+            "norepair": "dword:00000001"},
+        "HKEY_CLASSES_ROOT\\orbhaven": {"@": reg_string("URL:OrbHaven Link"), "url protocol": reg_string("")},
+        "HKEY_CLASSES_ROOT\\orbhaven\\shell\\open\\command": {"@": reg_string('"%s\\OrbHaven.exe"' % INSTALL_PATH)},
+        roads.UNINSTALL_ROOT_KEY + "\\{90160000-008C-0000-1000-0000000FF1CE}": {
+            "displayname": reg_string("Office 16 Click-to-Run Extensibility Component"),
+            "systemcomponent": "dword:00000001"},
+    }
+    for key, values in wanted.items():
+        held = registry.get(key.lower())
+        expect(held is not None, "the registry has no key %s" % key)
+        for name, data in values.items():
+            expect(held.get(name) == data, "%s: %s is %s instead of %s" % (key, name, held.get(name), data))
+    expect(roads.JDK_KEY.lower() in registry, "the registry lost the JDK's key")
+
+
+def check_windows_installation(road, installer):
+    install = road.windows_path(INSTALL_PATH)
+    held = sorted(os.listdir(install))
+    expect(held == ["OrbHaven.exe", "Uninstall.exe"],
+           "the installation directory holds %s instead of the client and the uninstaller" % held)
+    for name in held:
+        expect(read_bytes(os.path.join(install, name)) == payload(road, CLIENT_PATH + name),
+               "%s differs from the served file" % name)
+
+
+def shortcuts_are(desktop, start_menu):
+    def check(road, installer):
+        for wanted, folder in ((desktop, road.path("Desktop")), (start_menu, road.path("StartMenu", "Programs"))):
+            link = os.path.join(folder, "OrbHaven.lnk")
+            expect(sorted(os.listdir(folder)) == (["OrbHaven.lnk"] if wanted else []),
+                   "%s holds %s" % (folder, sorted(os.listdir(folder))))
+            if wanted:
+                target = read_bytes(link).decode("utf-8").strip()
+                expect(target == INSTALL_PATH + "\\OrbHaven.exe", "%s points at %s" % (link, target))
+    return check
+
+
+def check_no_failure_lines(road, installer):
+    failures = [line for line in installer.lines() if line.startswith("Ошибка")]
+    expect(not failures, "the log reports failures: %s" % failures)
+
+
+FAULT_JAVAFX_500 = '{"kind": "status", "status": 500, "match": "openjfx", "times": 3}'
+FAILED_JAVAFX_LINES = [Prefix("Повторяю загрузку (попытка 2 из 3)"), Prefix("Повторяю загрузку (попытка 3 из 3)"),
+                       Prefix("Ошибка: ")]
+
+CASES = {
+    "ubuntu": Case(
+        road="ubuntu",
+        lines=["linux defined like operating system", "Java not installed", "Создаю рабочую директорию...",
+               "Распаковываю JavaFX"],
+        checks=[check_no_failure_lines, check_javafx, tmp_holds("java-21.tar.gz"), check_linux_jdk_package,
+                calls_are()]),
+    "ubuntu-java-present": Case(
+        road="ubuntu", java_present=True,
+        lines=["linux defined like operating system", "Java installed", "Создаю рабочую директорию...",
+               "Распаковываю JavaFX"],
+        checks=[check_no_failure_lines, check_javafx, tmp_holds(), jdk_downloaded(False), calls_are()]),
+    "macos-arm": Case(
+        road="macos-arm",
+        lines=["darwin defined like operating system", "Java not installed", "Создаю рабочую директорию...",
+               "Распаковываю JavaFX"],
+        checks=[check_no_failure_lines, check_javafx, check_mac_jdk, check_mac_finish, tmp_holds(),
+                calls_are(["hdiutil", "attach", "{root}/tmp/OrbHaven-arm.dmg"],
+                          ["open", "{root}/Volumes/OrbHaven/"],
+                          ["hdiutil", "detach", "{root}/Volumes/OrbHaven/"],
+                          ["open", "{root}/Applications/OrbHaven.app"])]),
+    "macos-intel-java-present": Case(
+        road="macos-intel", java_present=True, untick_start=True,
+        lines=["darwin defined like operating system", "Java installed", "Создаю рабочую директорию...",
+               "Распаковываю JavaFX"],
+        checks=[check_no_failure_lines, check_javafx, check_mac_finish, tmp_holds(), jdk_downloaded(False),
+                calls_are(["hdiutil", "attach", "{root}/tmp/OrbHaven-i386.dmg"],
+                          ["open", "{root}/Volumes/OrbHaven/"],
+                          ["hdiutil", "detach", "{root}/Volumes/OrbHaven/"])]),
+    "windows": Case(
+        road="windows", shortcuts=(True, True), untick_start=True,
+        lines=["win32 defined like operating system", "Java not installed", "Установка....",
+               "Удаление файлов установки...", "Создаю рабочую директорию...", "Распаковываю JavaFX",
+               "Записываю в реестр.", "Запись завершена"],
+        checks=[check_no_failure_lines, check_javafx, check_windows_installation, check_windows_registry,
+                shortcuts_are(True, True), tmp_holds(),
+                calls_are(["msiexec", "/i", INSTALL_PATH + "\\java-21.msi", "/passive", "/norestart"])]),
+    "windows-java-present": Case(
+        road="windows", java_present=True, start_fails=True,
+        lines=["win32 defined like operating system", "Создаю рабочую директорию...", "Распаковываю JavaFX",
+               "Записываю в реестр.", "Запись завершена", Prefix("Ошибка: Не удалось запустить игру.")],
+        checks=[check_javafx, check_windows_installation, check_windows_registry, shortcuts_are(False, False),
+                jdk_downloaded(False), calls_are()]),
+    "ubuntu-failure-retry": Case(
+        road="ubuntu", faults=[FAULT_JAVAFX_500], on_failure="retry",
+        lines=["linux defined like operating system", "Java not installed"] + FAILED_JAVAFX_LINES
+        + ["Создаю рабочую директорию...", "Распаковываю JavaFX"],
+        checks=[check_javafx, tmp_holds("java-21.tar.gz")]),
+    "ubuntu-failure-exit": Case(
+        road="ubuntu", faults=[FAULT_JAVAFX_500], on_failure="exit", status=1,
+        lines=["linux defined like operating system", "Java not installed"] + FAILED_JAVAFX_LINES,
+        checks=[check_no_javafx, tmp_holds("java-21.tar.gz")]),
+}
+
+
+# ---------------------------------------------------------------- the walk
+
+def check_log(case, installer, road):
+    lines = installer.lines()
+    position = 0
+    for wanted in case.lines:
+        matches = (lambda line: line.startswith(wanted)) if isinstance(wanted, Prefix) else (lambda line: line == wanted)
+        while position < len(lines) and not matches(lines[position]):
+            position += 1
+        expect(position < len(lines), "the log lacks %r in its place" % wanted)
+        position += 1
+    log_file = os.path.join(road.home, ".orbhaven", "installer.log")
+    expect(os.path.isfile(log_file), "no ~/.orbhaven/installer.log")
+    expect(read_bytes(log_file) == bytes(installer.stdout), "~/.orbhaven/installer.log differs from standard output")
+
+
+def walk(case, installer, road):
+    licence = installer.wait_for_screen("licence screen with the install button disabled", TALL,
+                                        LICENCE_BUTTON_STRIP, GREY)
+    click(licence, LICENCE_ACCEPT)
+    installer.wait_for_screen("install button enabled by accepting the licence", TALL, LICENCE_BUTTON_STRIP, GREEN)
+    click(licence, LICENCE_INSTALL)
+
+    if road.is_windows:
+        settings = installer.wait_for_screen("settings screen", TALL, SETTINGS_BUTTON_STRIP, GREEN, (licence,))
+        if case.shortcuts[0]:
+            click(settings, SETTINGS_DESKTOP)
+        if case.shortcuts[1]:
+            click(settings, SETTINGS_START_MENU)
+        click(settings, SETTINGS_INSTALL)
+
+    if case.on_failure:
+        installer.wait_for_line("failure in the log", lambda line: line.startswith("Ошибка"))
+        progress = installer.wait_for_screen("failure state with its retry button", SHORT, RETRY_BUTTON_STRIP, GREEN)
+        expect(close_to(strip_colour(installer.shot, EXIT_BUTTON_STRIP), GREEN),
+               "the failure state shows no exit button (screen: %s)" % installer.shot)
+        expect(not close_to(strip_colour(installer.shot, FINISH_BUTTON_STRIP), GREEN),
+               "the failure state looks like the finish screen (screen: %s)" % installer.shot)
+        # A loose match: a few pixels may differ in antialiasing, a different text differs in thousands.
+        differing = differing_pixels(installer.shot, HEADING, FAILURE_HEADING)
+        expect(differing is not None and differing < HEADING[2] * HEADING[3] // 100,
+               "the heading does not read \"Ошибка установки\" (%s pixels differ; screen: %s)"
+               % (differing, installer.shot))
+        shutil.copy(installer.shot, os.path.join(road.directory, "failure-state.png"))
+        if case.on_failure == "exit":
+            click(progress, FAILURE_EXIT)
+            return
+        click(progress, FAILURE_RETRY)
+
+    finish = installer.wait_for_screen("finish screen", SHORT, FINISH_BUTTON_STRIP, GREEN)
+    if case.untick_start:
+        click(finish, FINISH_CHECKBOX)
+    click(finish, FINISH_BUTTON)
+    if case.start_fails:
+        installer.wait_for_line("failed start of the game in the log",
+                                lambda line: line.startswith("Ошибка: Не удалось запустить игру."))
+        expect(installer.process.poll() is None, "the installer ended although the game did not start")
+        click(finish, FINISH_BUTTON)
+
+
+def run_case(name, binary, work_dir, keep=False):
+    case = CASES[name]
+    if os.path.exists(work_dir):
+        shutil.rmtree(work_dir)
+    road = roads.Road(case.road, work_dir, case.faults, case.java_present)
+    installer = None
+    started = time.monotonic()
+    try:
+        road.start()
+        installer = Installer(binary, road)
+        walk(case, installer, road)
+        status = installer.wait_for_exit()
+        expect(status == case.status, "the installer ended with status %d instead of %d" % (status, case.status))
+        check_log(case, installer, road)
+        for check in case.checks:
+            check(road, installer)
+    except Exception as error:  # every fault of the run is reported with what shows it
+        shot = os.path.join(road.directory, "failure-screen.png")
+        if not run_tool("import", "-window", "root", shot):
+            shot = "(none taken)"
+        if installer:
+            installer.stop()
+        road.stop()
+        print("FAILED %s: %s" % (name, error if isinstance(error, (Failure, roads.RoadError)) else repr(error)))
+        print("screenshot: %s\nroad: %s" % (shot, road.directory))
+        if installer:
+            print("---- installer standard output\n%s" % bytes(installer.stdout).decode("utf-8", "replace"))
+            print("---- installer standard error\n%s" % bytes(installer.stderr).decode("utf-8", "replace"))
+        return 1
+    finally:
+        road.stop()
+    print("passed %s in %.1f s" % (name, time.monotonic() - started))
+    if not keep:
+        shutil.rmtree(work_dir, ignore_errors=True)
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("case", nargs="?", choices=sorted(CASES))
+    parser.add_argument("--installer", help="the orbhaven-installer binary (built with the development overrides)")
+    parser.add_argument("--work-dir", help="where the road is set up; kept when the case fails")
+    parser.add_argument("--keep", action="store_true", help="keep the road after a passing run too")
+    parser.add_argument("--list", action="store_true", help="print the case names, one a line")
+    options = parser.parse_args()
+    if options.list:
+        print("\n".join(CASES))
+        return 0
+    if not options.case or not options.installer:
+        parser.error("a case and --installer are needed")
+    if not os.environ.get("DISPLAY"):
+        parser.error("no DISPLAY: run under xvfb-run -a")
+    work_dir = os.path.abspath(options.work_dir or os.path.join(os.getcwd(), "e2e-" + options.case))
+    return run_case(options.case, os.path.abspath(options.installer), work_dir, options.keep)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
