@@ -17,6 +17,7 @@ import argparse
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -245,7 +246,9 @@ class Road:
                    "--log-file", os.path.join(self.server_dir, "requests.log"), "--ignore-stdin"]
         for rule in self.faults:
             command += ["--fault", rule if isinstance(rule, str) else json.dumps(rule)]
-        self.server = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+        # A session of its own: Ctrl+C in a terminal ends the installer, and stop() the server.
+        self.server = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                       start_new_session=True)
         deadline = time.monotonic() + 60
         while not os.path.exists(port_file):
             if self.server.poll() is not None:
@@ -337,6 +340,21 @@ class Road:
         return "\n".join(lines)
 
 
+def interrupt(*_):
+    raise KeyboardInterrupt
+
+
+def end_group(child):
+    try:
+        os.killpg(child.pid, signal.SIGTERM)
+        child.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        os.killpg(child.pid, signal.SIGKILL)
+        child.wait()
+    except ProcessLookupError:
+        child.wait()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("road", choices=sorted(ROADS))
@@ -358,10 +376,17 @@ def main():
     except RoadError as error:
         print("road.py: %s" % error, file=sys.stderr)
         return 1
+    # The command gets a process group of its own, which Ctrl+C (or a TERM sent here) then ends
+    # whole: the installer, and the virtual display when it runs on one.
+    signal.signal(signal.SIGTERM, interrupt)
+    child = None
     try:
-        status = subprocess.call(command, env=road.env, cwd=road.directory)
+        child = subprocess.Popen(command, env=road.env, cwd=road.directory, start_new_session=True)
+        status = child.wait()
     except KeyboardInterrupt:
         status = 130
+        if child:
+            end_group(child)
     finally:
         road.stop()
     print(road.describe())
