@@ -9,6 +9,8 @@ log on standard output and in ~/.orbhaven/installer.log, and the exit status.
 """
 
 import argparse
+import ctypes
+import ctypes.util
 import hashlib
 import os
 import shutil
@@ -18,6 +20,7 @@ import subprocess
 import sys
 import threading
 import time
+import traceback
 import urllib.request
 from dataclasses import dataclass, field
 
@@ -56,9 +59,14 @@ RETRY_BUTTON_STRIP = (142, 292, 20, 6)
 EXIT_BUTTON_STRIP = (432, 292, 20, 6)
 FINISH_BUTTON_STRIP = (262, 372, 20, 6)
 
-# The progress screen's heading (x, y, width, height) and how it reads "Ошибка установки".
+# The progress screen's heading (x, y, width, height), and how it looks when it reads
+# "Ошибка установки" and "Перенесите иконку".
 HEADING = (280, 185, 400, 40)
-FAILURE_HEADING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "failure-heading.png")
+HERE = os.path.dirname(os.path.abspath(__file__))
+FAILURE_HEADING = os.path.join(HERE, "heading-failure.png")
+DRAG_HEADING = os.path.join(HERE, "heading-drag.png")
+PROGRESS_BAR = (400, 255)
+DIALOG = (250, 200)
 
 TALL = (800, 670)
 SHORT = (800, 430)
@@ -79,9 +87,30 @@ class Prefix(str):
 
 # ---------------------------------------------------------------- the virtual display
 
+# A tool that has not answered by then is given up, so every wait stays bounded: import, for
+# one, can wait forever for an event of a window that is unmapped while it grabs it.
+TOOL_SECONDS = 10
+
+
 def run_tool(*command):
-    result = subprocess.run(command, capture_output=True, text=True)
+    """The tool's standard output, or None when it failed or did not end in time."""
+    try:
+        result = subprocess.run(command, capture_output=True, text=True, timeout=TOOL_SECONDS)
+    except subprocess.TimeoutExpired:
+        return None
     return result.stdout if result.returncode == 0 else None
+
+
+def window_geometry(window):
+    """The window's (x, y, width, height) on the screen, or None when it has gone."""
+    text = run_tool("xdotool", "getwindowgeometry", "--shell", window)
+    if not text:
+        return None
+    values = dict(line.split("=", 1) for line in text.splitlines() if "=" in line)
+    try:
+        return tuple(int(values[name]) for name in ("X", "Y", "WIDTH", "HEIGHT"))
+    except (KeyError, ValueError):
+        return None
 
 
 def visible_windows():
@@ -89,16 +118,21 @@ def visible_windows():
     found = run_tool("xdotool", "search", "--onlyvisible", "--name", "^%s$" % TITLE) or ""
     windows = []
     for window in found.split():
-        geometry = run_tool("xdotool", "getwindowgeometry", window) or ""
-        for line in geometry.splitlines():
-            if "Geometry:" in line:
-                width, height = line.split(":")[1].strip().split("x")
-                windows.append((window, (int(width), int(height))))
+        geometry = window_geometry(window)
+        if geometry:
+            windows.append((window, geometry[2:]))
     return windows
 
 
 def screenshot(window, path):
-    return run_tool("import", "-window", window, path) is not None
+    """The window's part of the screen. Taken from the root window: a window unmapped while
+    import grabs it directly can leave import waiting for good."""
+    geometry = window_geometry(window)
+    if not geometry:
+        return False
+    x, y, width, height = geometry
+    return run_tool("import", "-window", "root", "-crop", "%dx%d+%d+%d" % (width, height, x, y), "+repage",
+                    path) is not None
 
 
 def strip_colour(image, strip):
@@ -118,8 +152,11 @@ def differing_pixels(image, area, reference):
     crop = image + ".crop.png"
     if run_tool("convert", image, "-crop", "%dx%d+%d+%d" % (width, height, x, y), "+repage", crop) is None:
         return None
-    result = subprocess.run(["compare", "-metric", "AE", "-fuzz", "20%", reference, crop, "null:"],
-                            capture_output=True, text=True)
+    try:
+        result = subprocess.run(["compare", "-metric", "AE", "-fuzz", "20%", reference, crop, "null:"],
+                                capture_output=True, text=True, timeout=TOOL_SECONDS)
+    except subprocess.TimeoutExpired:
+        return None
     try:
         return int(float(result.stderr.split()[0]))
     except (IndexError, ValueError):
@@ -130,9 +167,58 @@ def close_to(colour, wanted, tolerance=24):
     return colour is not None and all(abs(a - b) <= tolerance for a, b in zip(colour, wanted))
 
 
-def click(window, point):
-    subprocess.run(["xdotool", "mousemove", "--window", window, str(point[0]), str(point[1]), "click", "1"],
-                   check=True)
+def strip_is(strip, colour):
+    return lambda image: close_to(strip_colour(image, strip), colour)
+
+
+def area_like(area, reference):
+    """A loose match: antialiasing may change a few pixels, another picture changes thousands."""
+    def looks(image):
+        differing = differing_pixels(image, area, reference)
+        return differing is not None and differing < area[2] * area[3] // 100
+    return looks
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def close_window(window):
+    """Asks the window to close, as its title bar's close button does (WM_DELETE_WINDOW)."""
+    xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                ctypes.POINTER(_XEvent)]
+    xlib.XFlush.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = xlib.XOpenDisplay(None)
+    if not display:
+        raise Failure("cannot open the display to close a window")
+    event = _XEvent()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = int(window)
+    event.xclient.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    sent = xlib.XSendEvent(display, int(window), 0, 0, ctypes.byref(event))
+    xlib.XFlush(display)
+    xlib.XCloseDisplay(display)
+    expect(sent, "the close request did not reach window %s" % window)
+
+
+def click(window, point, times=1):
+    expect(run_tool("xdotool", "mousemove", "--window", window, str(point[0]), str(point[1]),
+                    "click", "--repeat", str(times), "--delay", "60", "1") is not None,
+           "could not click at %s in window %s" % (point, window))
 
 
 # ---------------------------------------------------------------- one installer run
@@ -143,6 +229,7 @@ class Installer:
         self.stdout = bytearray()
         self.stderr = bytearray()
         self.shot = os.path.join(road.directory, "screen.png")
+        self.started = time.monotonic()
         env = dict(road.env, QT_QPA_PLATFORM="xcb")
         self.process = subprocess.Popen([binary], env=env, cwd=road.directory, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -162,6 +249,7 @@ class Installer:
     def wait_for(self, what, probe, seconds=WAIT_SECONDS):
         """Polls `probe` until it gives something other than None; fails after `seconds` or as
         soon as the installer has ended."""
+        print("%6.1f s  waiting for %s" % (time.monotonic() - self.started, what), flush=True)
         deadline = time.monotonic() + seconds
         while True:
             result = probe()
@@ -174,13 +262,12 @@ class Installer:
                 raise Failure("no %s within %d s" % (what, seconds))
             time.sleep(0.1)
 
-    def wait_for_screen(self, what, size, strip, colour, other_than=()):
-        """The window of the given size, not one of `other_than`, whose strip shows `colour`."""
+    def wait_for_screen(self, what, size, looks, other_than=()):
+        """The visible window of the given size, not one of `other_than`, whose screenshot
+        `looks` right."""
         def probe():
             for window, geometry in visible_windows():
-                if geometry != size or window in other_than:
-                    continue
-                if screenshot(window, self.shot) and close_to(strip_colour(self.shot, strip), colour):
+                if geometry == size and window not in other_than and screenshot(window, self.shot) and looks(self.shot):
                     return window
             return None
         return self.wait_for(what, probe)
@@ -222,8 +309,16 @@ class Case:
     untick_start: bool = False
     # The start of the game fails on the finish screen; the button is then pressed again.
     start_fails: bool = False
-    # After a failure on the progress screen: "retry" or "exit".
+    # After a failure on the progress screen: "retry", "exit" or "close" (the window).
     on_failure: str = None
+    # Close the window "download" (mid-download), "waiting" (for the dragged application) or
+    # at the "finish" screen.
+    close_at: str = None
+    # macOS: the test drags the application itself once the screen asks for it, instead of the
+    # stand-in open a moment after the volume opened.
+    player_drags: bool = False
+    # ... and double-clicks the bar first, so the "Все?" dialog is open when the application appears.
+    dialog_while_waiting: bool = False
     status: int = 0
 
 
@@ -389,35 +484,36 @@ def check_no_failure_lines(road, installer):
     expect(not failures, "the log reports failures: %s" % failures)
 
 
+def check_mac_left_mounted(road, installer):
+    expect(os.path.isdir(road.path("Volumes", "OrbHaven", "OrbHaven.app")), "the disk image was detached")
+
+
 FAULT_JAVAFX_500 = '{"kind": "status", "status": 500, "match": "openjfx", "times": 3}'
+FAULT_JAVAFX_STALL = '{"kind": "stall", "match": "openjfx", "method": "GET", "after": 100, "seconds": 300}'
+
+UBUNTU_LINES = ["linux defined like operating system", "Java not installed"]
+UNPACKING_LINES = ["Создаю рабочую директорию...", "Распаковываю JavaFX"]
 FAILED_JAVAFX_LINES = [Prefix("Повторяю загрузку (попытка 2 из 3)"), Prefix("Повторяю загрузку (попытка 3 из 3)"),
                        Prefix("Ошибка: ")]
+MAC_LINES = ["darwin defined like operating system", "Java not installed"] + UNPACKING_LINES
+MAC_ARM_ATTACH = [["hdiutil", "attach", "{root}/tmp/OrbHaven-arm.dmg"], ["open", "{root}/Volumes/OrbHaven/"]]
+MAC_ARM_FINISH = [["hdiutil", "detach", "{root}/Volumes/OrbHaven/"], ["open", "{root}/Applications/OrbHaven.app"]]
+MAC_ARM_CHECKS = [check_no_failure_lines, check_javafx, check_mac_jdk, check_mac_finish, tmp_holds(),
+                  calls_are(*MAC_ARM_ATTACH, *MAC_ARM_FINISH)]
 
 CASES = {
     "ubuntu": Case(
-        road="ubuntu",
-        lines=["linux defined like operating system", "Java not installed", "Создаю рабочую директорию...",
-               "Распаковываю JavaFX"],
+        road="ubuntu", lines=UBUNTU_LINES + UNPACKING_LINES,
         checks=[check_no_failure_lines, check_javafx, tmp_holds("java-21.tar.gz"), check_linux_jdk_package,
                 calls_are()]),
     "ubuntu-java-present": Case(
         road="ubuntu", java_present=True,
-        lines=["linux defined like operating system", "Java installed", "Создаю рабочую директорию...",
-               "Распаковываю JavaFX"],
+        lines=["linux defined like operating system", "Java installed"] + UNPACKING_LINES,
         checks=[check_no_failure_lines, check_javafx, tmp_holds(), jdk_downloaded(False), calls_are()]),
-    "macos-arm": Case(
-        road="macos-arm",
-        lines=["darwin defined like operating system", "Java not installed", "Создаю рабочую директорию...",
-               "Распаковываю JavaFX"],
-        checks=[check_no_failure_lines, check_javafx, check_mac_jdk, check_mac_finish, tmp_holds(),
-                calls_are(["hdiutil", "attach", "{root}/tmp/OrbHaven-arm.dmg"],
-                          ["open", "{root}/Volumes/OrbHaven/"],
-                          ["hdiutil", "detach", "{root}/Volumes/OrbHaven/"],
-                          ["open", "{root}/Applications/OrbHaven.app"])]),
+    "macos-arm": Case(road="macos-arm", lines=MAC_LINES, checks=MAC_ARM_CHECKS),
     "macos-intel-java-present": Case(
         road="macos-intel", java_present=True, untick_start=True,
-        lines=["darwin defined like operating system", "Java installed", "Создаю рабочую директорию...",
-               "Распаковываю JavaFX"],
+        lines=["darwin defined like operating system", "Java installed"] + UNPACKING_LINES,
         checks=[check_no_failure_lines, check_javafx, check_mac_finish, tmp_holds(), jdk_downloaded(False),
                 calls_are(["hdiutil", "attach", "{root}/tmp/OrbHaven-i386.dmg"],
                           ["open", "{root}/Volumes/OrbHaven/"],
@@ -425,26 +521,40 @@ CASES = {
     "windows": Case(
         road="windows", shortcuts=(True, True), untick_start=True,
         lines=["win32 defined like operating system", "Java not installed", "Установка....",
-               "Удаление файлов установки...", "Создаю рабочую директорию...", "Распаковываю JavaFX",
-               "Записываю в реестр.", "Запись завершена"],
+               "Удаление файлов установки..."] + UNPACKING_LINES + ["Записываю в реестр.", "Запись завершена"],
         checks=[check_no_failure_lines, check_javafx, check_windows_installation, check_windows_registry,
                 shortcuts_are(True, True), tmp_holds(),
                 calls_are(["msiexec", "/i", INSTALL_PATH + "\\java-21.msi", "/passive", "/norestart"])]),
     "windows-java-present": Case(
         road="windows", java_present=True, start_fails=True,
-        lines=["win32 defined like operating system", "Создаю рабочую директорию...", "Распаковываю JavaFX",
-               "Записываю в реестр.", "Запись завершена", Prefix("Ошибка: Не удалось запустить игру.")],
+        lines=["win32 defined like operating system"] + UNPACKING_LINES
+        + ["Записываю в реестр.", "Запись завершена", Prefix("Ошибка: Не удалось запустить игру.")],
         checks=[check_javafx, check_windows_installation, check_windows_registry, shortcuts_are(False, False),
                 jdk_downloaded(False), calls_are()]),
     "ubuntu-failure-retry": Case(
         road="ubuntu", faults=[FAULT_JAVAFX_500], on_failure="retry",
-        lines=["linux defined like operating system", "Java not installed"] + FAILED_JAVAFX_LINES
-        + ["Создаю рабочую директорию...", "Распаковываю JavaFX"],
+        lines=UBUNTU_LINES + FAILED_JAVAFX_LINES + UNPACKING_LINES,
         checks=[check_javafx, tmp_holds("java-21.tar.gz")]),
     "ubuntu-failure-exit": Case(
         road="ubuntu", faults=[FAULT_JAVAFX_500], on_failure="exit", status=1,
-        lines=["linux defined like operating system", "Java not installed"] + FAILED_JAVAFX_LINES,
-        checks=[check_no_javafx, tmp_holds("java-21.tar.gz")]),
+        lines=UBUNTU_LINES + FAILED_JAVAFX_LINES, checks=[check_no_javafx, tmp_holds("java-21.tar.gz")]),
+    "ubuntu-failure-close": Case(
+        road="ubuntu", faults=[FAULT_JAVAFX_500], on_failure="close", status=1,
+        lines=UBUNTU_LINES + FAILED_JAVAFX_LINES, checks=[check_no_javafx, tmp_holds("java-21.tar.gz")]),
+    "ubuntu-close-mid-download": Case(
+        road="ubuntu", faults=[FAULT_JAVAFX_STALL], close_at="download",
+        lines=UBUNTU_LINES + [Prefix("Загрузка отменена: ")],
+        checks=[check_no_failure_lines, check_no_javafx, tmp_holds("java-21.tar.gz")]),
+    "macos-arm-close-while-waiting": Case(
+        road="macos-arm", player_drags=True, close_at="waiting", lines=MAC_LINES,
+        checks=[check_no_failure_lines, check_mac_left_mounted, tmp_holds("OrbHaven-arm.dmg"),
+                calls_are(*MAC_ARM_ATTACH)]),
+    "macos-arm-dialog-open-when-dragged": Case(
+        road="macos-arm", player_drags=True, dialog_while_waiting=True, lines=MAC_LINES, checks=MAC_ARM_CHECKS),
+    "macos-arm-close-finish": Case(
+        road="macos-arm", close_at="finish", lines=MAC_LINES,
+        checks=[check_no_failure_lines, check_mac_left_mounted, tmp_holds("OrbHaven-arm.dmg"),
+                calls_are(*MAC_ARM_ATTACH)]),
 }
 
 
@@ -464,40 +574,69 @@ def check_log(case, installer, road):
     expect(read_bytes(log_file) == bytes(installer.stdout), "~/.orbhaven/installer.log differs from standard output")
 
 
+def drag_application(road):
+    staging = road.path("Applications", ".OrbHaven.app.part")
+    shutil.copytree(road.path("Volumes", "OrbHaven", "OrbHaven.app"), staging)
+    os.rename(staging, road.path("Applications", "OrbHaven.app"))
+
+
 def walk(case, installer, road):
+    """Clicks through the screens as the case asks; returns once the installer should end."""
     licence = installer.wait_for_screen("licence screen with the install button disabled", TALL,
-                                        LICENCE_BUTTON_STRIP, GREY)
+                                        strip_is(LICENCE_BUTTON_STRIP, GREY))
     click(licence, LICENCE_ACCEPT)
-    installer.wait_for_screen("install button enabled by accepting the licence", TALL, LICENCE_BUTTON_STRIP, GREEN)
+    installer.wait_for_screen("install button enabled by accepting the licence", TALL,
+                              strip_is(LICENCE_BUTTON_STRIP, GREEN))
     click(licence, LICENCE_INSTALL)
 
     if road.is_windows:
-        settings = installer.wait_for_screen("settings screen", TALL, SETTINGS_BUTTON_STRIP, GREEN, (licence,))
+        settings = installer.wait_for_screen("settings screen", TALL, strip_is(SETTINGS_BUTTON_STRIP, GREEN),
+                                             (licence,))
         if case.shortcuts[0]:
             click(settings, SETTINGS_DESKTOP)
         if case.shortcuts[1]:
             click(settings, SETTINGS_START_MENU)
         click(settings, SETTINGS_INSTALL)
 
+    if case.close_at == "download":
+        archive = os.path.join(road.directory if road.is_windows else road.path("tmp"), "openjfx.zip")
+        installer.wait_for("the JavaFX download under way", lambda: True if os.path.exists(archive) else None)
+        close_window(installer.wait_for_screen("progress screen", SHORT, lambda image: True))
+        return
+
     if case.on_failure:
         installer.wait_for_line("failure in the log", lambda line: line.startswith("Ошибка"))
-        progress = installer.wait_for_screen("failure state with its retry button", SHORT, RETRY_BUTTON_STRIP, GREEN)
+        progress = installer.wait_for_screen("failure state with its retry button", SHORT,
+                                             strip_is(RETRY_BUTTON_STRIP, GREEN))
         expect(close_to(strip_colour(installer.shot, EXIT_BUTTON_STRIP), GREEN),
                "the failure state shows no exit button (screen: %s)" % installer.shot)
-        expect(not close_to(strip_colour(installer.shot, FINISH_BUTTON_STRIP), GREEN),
-               "the failure state looks like the finish screen (screen: %s)" % installer.shot)
-        # A loose match: a few pixels may differ in antialiasing, a different text differs in thousands.
-        differing = differing_pixels(installer.shot, HEADING, FAILURE_HEADING)
-        expect(differing is not None and differing < HEADING[2] * HEADING[3] // 100,
-               "the heading does not read \"Ошибка установки\" (%s pixels differ; screen: %s)"
-               % (differing, installer.shot))
+        expect(area_like(HEADING, FAILURE_HEADING)(installer.shot),
+               "the heading does not read \"Ошибка установки\" (screen: %s)" % installer.shot)
         shutil.copy(installer.shot, os.path.join(road.directory, "failure-state.png"))
+        if case.on_failure == "close":
+            close_window(progress)
+            return
         if case.on_failure == "exit":
             click(progress, FAILURE_EXIT)
             return
         click(progress, FAILURE_RETRY)
 
-    finish = installer.wait_for_screen("finish screen", SHORT, FINISH_BUTTON_STRIP, GREEN)
+    if case.player_drags:
+        progress = installer.wait_for_screen("the request to drag the application (\"Перенесите иконку\")", SHORT,
+                                             area_like(HEADING, DRAG_HEADING))
+        if case.close_at == "waiting":
+            close_window(progress)
+            return
+        if case.dialog_while_waiting:
+            click(progress, PROGRESS_BAR, times=2)
+            installer.wait_for("the \"Все?\" dialog",
+                               lambda: next((window for window, size in visible_windows() if size == DIALOG), None))
+        drag_application(road)
+
+    finish = installer.wait_for_screen("finish screen", SHORT, strip_is(FINISH_BUTTON_STRIP, GREEN))
+    if case.close_at == "finish":
+        close_window(finish)
+        return
     if case.untick_start:
         click(finish, FINISH_CHECKBOX)
     click(finish, FINISH_BUTTON)
@@ -512,7 +651,8 @@ def run_case(name, binary, work_dir, keep=False):
     case = CASES[name]
     if os.path.exists(work_dir):
         shutil.rmtree(work_dir)
-    road = roads.Road(case.road, work_dir, case.faults, case.java_present)
+    road = roads.Road(case.road, work_dir, case.faults, case.java_present,
+                      drag_seconds=None if case.player_drags else 2)
     installer = None
     started = time.monotonic()
     try:
@@ -520,18 +660,23 @@ def run_case(name, binary, work_dir, keep=False):
         installer = Installer(binary, road)
         walk(case, installer, road)
         status = installer.wait_for_exit()
+        errors = bytes(installer.stderr).decode("utf-8", "replace")
+        for report in ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"):
+            expect(report not in errors, "the sanitizers report an error (standard error below)")
         expect(status == case.status, "the installer ended with status %d instead of %d" % (status, case.status))
         check_log(case, installer, road)
         for check in case.checks:
             check(road, installer)
     except Exception as error:  # every fault of the run is reported with what shows it
         shot = os.path.join(road.directory, "failure-screen.png")
-        if not run_tool("import", "-window", "root", shot):
+        if run_tool("import", "-window", "root", shot) is None:
             shot = "(none taken)"
         if installer:
             installer.stop()
         road.stop()
-        print("FAILED %s: %s" % (name, error if isinstance(error, (Failure, roads.RoadError)) else repr(error)))
+        if not isinstance(error, (Failure, roads.RoadError)):
+            traceback.print_exc()
+        print("FAILED %s: %s" % (name, error), flush=True)
         print("screenshot: %s\nroad: %s" % (shot, road.directory))
         if installer:
             print("---- installer standard output\n%s" % bytes(installer.stdout).decode("utf-8", "replace"))
@@ -539,7 +684,7 @@ def run_case(name, binary, work_dir, keep=False):
         return 1
     finally:
         road.stop()
-    print("passed %s in %.1f s" % (name, time.monotonic() - started))
+    print("passed %s in %.1f s" % (name, time.monotonic() - started), flush=True)
     if not keep:
         shutil.rmtree(work_dir, ignore_errors=True)
     return 0
