@@ -32,7 +32,6 @@ import road as roads  # noqa: E402
 WAIT_SECONDS = 60
 TITLE = "OrbHaven Installer"
 
-INSTALL_PATH = "C:\\Program Files\\OrbHaven"
 CLIENT_PATH = "/api/v1/storage/downloadFile/common/"
 JAVAFX_JARS = ["javafx.base.jar", "javafx.controls.jar", "javafx.fxml.jar", "javafx.graphics.jar"]
 JDK_TOP = "jdk-21.0.1+12"
@@ -50,6 +49,7 @@ FAILURE_RETRY = (255, 313)
 FAILURE_EXIT = (545, 313)
 FINISH_CHECKBOX = (310, 270)
 FINISH_BUTTON = (400, 355)
+NOTICE_EXIT = (400, 370)
 
 # Strips (x, y, width, height) inside a button, clear of its border and its text, whose colour
 # tells which screen and state is up.
@@ -58,6 +58,7 @@ SETTINGS_BUTTON_STRIP = (257, 556, 20, 6)
 RETRY_BUTTON_STRIP = (142, 292, 20, 6)
 EXIT_BUTTON_STRIP = (432, 292, 20, 6)
 FINISH_BUTTON_STRIP = (262, 372, 20, 6)
+NOTICE_BUTTON_STRIP = (262, 387, 20, 6)
 
 # The progress screen's heading (x, y, width, height), and how it looks when it reads
 # "Ошибка установки" and "Перенесите иконку".
@@ -92,13 +93,20 @@ class Prefix(str):
 TOOL_SECONDS = 10
 
 
-def run_tool(*command):
-    """The tool's standard output, or None when it failed or did not end in time."""
+def run_tool(*command, complaint=None):
+    """The tool's standard output, or None when it failed or did not end in time; then
+    `complaint`, when given, receives what the tool said."""
     try:
         result = subprocess.run(command, capture_output=True, text=True, timeout=TOOL_SECONDS)
     except subprocess.TimeoutExpired:
+        if complaint is not None:
+            complaint.append("no answer within %d s" % TOOL_SECONDS)
         return None
-    return result.stdout if result.returncode == 0 else None
+    if result.returncode == 0:
+        return result.stdout
+    if complaint is not None:
+        complaint.append("status %d: %s" % (result.returncode, result.stderr.strip()))
+    return None
 
 
 def window_geometry(window):
@@ -216,9 +224,10 @@ def close_window(window):
 
 
 def click(window, point, times=1):
+    complaint = []
     expect(run_tool("xdotool", "mousemove", "--window", window, str(point[0]), str(point[1]),
-                    "click", "--repeat", str(times), "--delay", "60", "1") is not None,
-           "could not click at %s in window %s" % (point, window))
+                    "click", "--repeat", str(times), "--delay", "60", "1", complaint=complaint) is not None,
+           "could not click at %s in window %s (xdotool %s)" % (point, window, "".join(complaint)))
 
 
 # ---------------------------------------------------------------- one installer run
@@ -262,13 +271,18 @@ class Installer:
                 raise Failure("no %s within %d s" % (what, seconds))
             time.sleep(0.1)
 
-    def wait_for_screen(self, what, size, looks, other_than=()):
-        """The visible window of the given size, not one of `other_than`, whose screenshot
-        `looks` right."""
+    def wait_for_screen(self, what, size, looks):
+        """The visible window of the given size whose screenshot `looks` right. A screen hands
+        over by showing the next window, at the same place, before the old one goes; while that
+        happens the screenshot may show either. So the window must be the only one of its size,
+        before and after the screenshot."""
+        def sized():
+            return [window for window, geometry in visible_windows() if geometry == size]
+
         def probe():
-            for window, geometry in visible_windows():
-                if geometry == size and window not in other_than and screenshot(window, self.shot) and looks(self.shot):
-                    return window
+            windows = sized()
+            if len(windows) == 1 and screenshot(windows[0], self.shot) and looks(self.shot) and sized() == windows:
+                return windows[0]
             return None
         return self.wait_for(what, probe)
 
@@ -319,6 +333,14 @@ class Case:
     player_drags: bool = False
     # ... and double-clicks the bar first, so the "Все?" dialog is open when the application appears.
     dialog_while_waiting: bool = False
+    # The failure state offers " ПОВТОРИТЬ" (not when nothing can be retried).
+    can_retry: bool = True
+    # The installer runs this often on the same road; the checks look at the last run.
+    runs: int = 1
+    # Environment variables set on the road for this case (another ProgramFiles, another platform).
+    environment: dict = field(default_factory=dict)
+    # The first screen is the unsupported-platform notice, left by its exit button.
+    not_supported: bool = False
     status: int = 0
 
 
@@ -343,6 +365,13 @@ def check_javafx(road, installer):
         expect(read_bytes(os.path.join(lib, jar)) == b"sample " + jar.encode() + b"\n", "%s differs from the archive's" % jar)
     expect(not os.path.exists(os.path.join(road.directory, "openjfx.zip")),
            "a JavaFX archive was left in the working directory")
+
+
+def check_nothing_installed(road, installer):
+    expect(not os.path.exists(os.path.join(road.home, ".orbhaven", "v2")), "a common data directory was made")
+    expect(not os.listdir(road.path("tmp")), "/tmp holds %s" % os.listdir(road.path("tmp")))
+    asked = [entry["path"] for entry in road.requests() if entry.get("event") == "request"]
+    expect(not asked, "the server was asked for %s" % asked)
 
 
 def check_no_javafx(road, installer):
@@ -370,9 +399,10 @@ def roads_jdk_path(key):
 
 def calls_are(*expected):
     """The stub calls other than `java -version`, in order; each expected call may name paths of
-    the road as format fields: {root}, {home}."""
+    the road as format fields: {root}, {home}, {install} (the Windows installation directory)."""
     def check(road, installer):
-        wanted = [[part.format(root=road.root, home=road.home) for part in call] for call in expected]
+        fields = {"root": road.root, "home": road.home, "install": road.env.get("ProgramFiles", "") + "\\OrbHaven"}
+        wanted = [[part.format(**fields) for part in call] for call in expected]
         made = [call for call in road.calls() if call != ["java", "-version"]]
         expect(made == wanted, "the commands run were %s instead of %s" % (made, wanted))
     return check
@@ -386,15 +416,20 @@ def jdk_downloaded(wanted):
     return check
 
 
-def check_mac_jdk(road, installer):
-    java = os.path.join(road.home, "Java21-Temurin", JDK_TOP, "Contents", "Home", "bin", "java")
-    expect(os.path.isfile(java) and os.stat(java).st_mode & stat.S_IXUSR, "no executable %s" % java)
-    startup = os.path.join(road.home, ".zshrc")
-    expect(os.path.isfile(startup), "no ~/.zshrc for the zsh user")
-    wanted = "export JAVA_HOME=%s/Java21-Temurin/%s/Contents/Home\n" % (road.home, JDK_TOP)
-    with open(startup, encoding="utf-8") as source:
-        text = source.read()
-    expect(text == wanted, "~/.zshrc holds %r instead of %r" % (text, wanted))
+def mac_jdk_installed(installations=1):
+    """The JDK in ~/Java21-Temurin, and one JAVA_HOME line in ~/.zshrc per installation."""
+    def check(road, installer):
+        java = os.path.join(road.home, "Java21-Temurin", JDK_TOP, "Contents", "Home", "bin", "java")
+        expect(os.path.isfile(java) and os.stat(java).st_mode & stat.S_IXUSR, "no executable %s" % java)
+        held = sorted(os.listdir(os.path.join(road.home, "Java21-Temurin")))
+        expect(held == ["java-21.tar.gz", JDK_TOP], "~/Java21-Temurin holds %s" % held)
+        startup = os.path.join(road.home, ".zshrc")
+        expect(os.path.isfile(startup), "no ~/.zshrc for the zsh user")
+        wanted = "export JAVA_HOME=%s/Java21-Temurin/%s/Contents/Home\n" % (road.home, JDK_TOP) * installations
+        with open(startup, encoding="utf-8") as source:
+            text = source.read()
+        expect(text == wanted, "~/.zshrc holds %r instead of %r" % (text, wanted))
+    return check
 
 
 def check_mac_finish(road, installer):
@@ -403,13 +438,15 @@ def check_mac_finish(road, installer):
 
 
 def parse_registry(path):
-    """{key (lower case): {value name (lower case, "@" for the default): data as written}}."""
+    """{key (lower case): {value name (lower case, "@" for the default): data as written}}. A key
+    or a value written twice fails: the registry holds each once."""
     data = read_bytes(path)
     text = data[2:].decode("utf-16-le") if data.startswith(b"\xff\xfe") else data.decode("utf-8")
     keys, current = {}, None
     for line in text.splitlines():
         line = line.strip()
         if line.startswith("[") and line.endswith("]"):
+            expect(line[1:-1].lower() not in keys, "the registry file holds the key %s twice" % line)
             current = keys.setdefault(line[1:-1].lower(), {})
         elif current is not None and (line.startswith('"') or line.startswith("@")):
             if line.startswith("@"):
@@ -419,6 +456,7 @@ def parse_registry(path):
                 while line[end] != '"':
                     end += 2 if line[end] == "\\" else 1
                 name, value = line[1:end].replace('\\"', '"').replace("\\\\", "\\"), line[end + 2:]
+            expect(name.lower() not in current, "the registry file holds the value %s twice in a key" % name)
             current[name.lower()] = value
     return keys
 
@@ -427,24 +465,30 @@ def reg_string(text):
     return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
 
 
+def install_path(road):
+    """The installation directory the settings screen proposes: ProgramFiles, then OrbHaven."""
+    return road.env["ProgramFiles"] + "\\OrbHaven"
+
+
 def check_windows_registry(road, installer):
     registry = parse_registry(road.path("registry.reg"))
-    install = road.windows_path(INSTALL_PATH)
+    directory = install_path(road)
+    install = road.windows_path(directory)
     size_kib = sum(os.path.getsize(os.path.join(install, name)) for name in os.listdir(install)) // 1024
     wanted = {
         roads.POWERSHELL_KEY: {"executionpolicy": reg_string("RemoteSigned"),
                                "path": reg_string("C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe")},
         roads.UNINSTALL_ROOT_KEY + "\\OrbHaven": {
             "displayname": reg_string("OrbHaven"),
-            "displayicon": reg_string(INSTALL_PATH + "\\OrbHaven.exe"),
+            "displayicon": reg_string(directory + "\\OrbHaven.exe"),
             "publisher": reg_string("OrbHaven Academy"),
             "displayversion": reg_string("1.1.2"),
             "estimatedsize": "dword:%08x" % size_kib,
-            "uninstallstring": reg_string('"%s\\Uninstall.exe"' % INSTALL_PATH),
+            "uninstallstring": reg_string('"%s\\Uninstall.exe"' % directory),
             "nomodify": "dword:00000001",
             "norepair": "dword:00000001"},
         "HKEY_CLASSES_ROOT\\orbhaven": {"@": reg_string("URL:OrbHaven Link"), "url protocol": reg_string("")},
-        "HKEY_CLASSES_ROOT\\orbhaven\\shell\\open\\command": {"@": reg_string('"%s\\OrbHaven.exe"' % INSTALL_PATH)},
+        "HKEY_CLASSES_ROOT\\orbhaven\\shell\\open\\command": {"@": reg_string('"%s\\OrbHaven.exe"' % directory)},
         roads.UNINSTALL_ROOT_KEY + "\\{90160000-008C-0000-1000-0000000FF1CE}": {
             "displayname": reg_string("Office 16 Click-to-Run Extensibility Component"),
             "systemcomponent": "dword:00000001"},
@@ -458,7 +502,7 @@ def check_windows_registry(road, installer):
 
 
 def check_windows_installation(road, installer):
-    install = road.windows_path(INSTALL_PATH)
+    install = road.windows_path(install_path(road))
     held = sorted(os.listdir(install))
     expect(held == ["OrbHaven.exe", "Uninstall.exe"],
            "the installation directory holds %s instead of the client and the uninstaller" % held)
@@ -475,7 +519,7 @@ def shortcuts_are(desktop, start_menu):
                    "%s holds %s" % (folder, sorted(os.listdir(folder))))
             if wanted:
                 target = read_bytes(link).decode("utf-8").strip()
-                expect(target == INSTALL_PATH + "\\OrbHaven.exe", "%s points at %s" % (link, target))
+                expect(target == install_path(road) + "\\OrbHaven.exe", "%s points at %s" % (link, target))
     return check
 
 
@@ -498,8 +542,13 @@ FAILED_JAVAFX_LINES = [Prefix("Повторяю загрузку (попытка
 MAC_LINES = ["darwin defined like operating system", "Java not installed"] + UNPACKING_LINES
 MAC_ARM_ATTACH = [["hdiutil", "attach", "{root}/tmp/OrbHaven-arm.dmg"], ["open", "{root}/Volumes/OrbHaven/"]]
 MAC_ARM_FINISH = [["hdiutil", "detach", "{root}/Volumes/OrbHaven/"], ["open", "{root}/Applications/OrbHaven.app"]]
-MAC_ARM_CHECKS = [check_no_failure_lines, check_javafx, check_mac_jdk, check_mac_finish, tmp_holds(),
+MAC_ARM_CHECKS = [check_no_failure_lines, check_javafx, mac_jdk_installed(), check_mac_finish, tmp_holds(),
                   calls_are(*MAC_ARM_ATTACH, *MAC_ARM_FINISH)]
+WINDOWS_LINES = ["win32 defined like operating system", "Java not installed", "Установка....",
+                 "Удаление файлов установки..."] + UNPACKING_LINES + ["Записываю в реестр.", "Запись завершена"]
+WINDOWS_CHECKS = [check_no_failure_lines, check_javafx, check_windows_installation, check_windows_registry,
+                  shortcuts_are(True, True), tmp_holds(),
+                  calls_are(["msiexec", "/i", "{install}\\java-21.msi", "/passive", "/norestart"])]
 
 CASES = {
     "ubuntu": Case(
@@ -518,19 +567,33 @@ CASES = {
                 calls_are(["hdiutil", "attach", "{root}/tmp/OrbHaven-i386.dmg"],
                           ["open", "{root}/Volumes/OrbHaven/"],
                           ["hdiutil", "detach", "{root}/Volumes/OrbHaven/"])]),
-    "windows": Case(
-        road="windows", shortcuts=(True, True), untick_start=True,
-        lines=["win32 defined like operating system", "Java not installed", "Установка....",
-               "Удаление файлов установки..."] + UNPACKING_LINES + ["Записываю в реестр.", "Запись завершена"],
-        checks=[check_no_failure_lines, check_javafx, check_windows_installation, check_windows_registry,
-                shortcuts_are(True, True), tmp_holds(),
-                calls_are(["msiexec", "/i", INSTALL_PATH + "\\java-21.msi", "/passive", "/norestart"])]),
-    "windows-java-present": Case(
-        road="windows", java_present=True, start_fails=True,
+    "windows": Case(road="windows", shortcuts=(True, True), untick_start=True, lines=WINDOWS_LINES,
+                    checks=WINDOWS_CHECKS),
+    "windows-java-present-cyrillic-directory": Case(
+        road="windows", java_present=True, start_fails=True, environment={"ProgramFiles": "D:\\Игры"},
         lines=["win32 defined like operating system"] + UNPACKING_LINES
         + ["Записываю в реестр.", "Запись завершена", Prefix("Ошибка: Не удалось запустить игру.")],
         checks=[check_javafx, check_windows_installation, check_windows_registry, shortcuts_are(False, False),
                 jdk_downloaded(False), calls_are()]),
+    # The second installation finds the JDK, rewrites the registry entries and the shortcuts in place.
+    "windows-second-run": Case(
+        road="windows", runs=2, shortcuts=(True, True), untick_start=True,
+        lines=["win32 defined like operating system"] + UNPACKING_LINES + ["Записываю в реестр.", "Запись завершена"],
+        checks=WINDOWS_CHECKS),
+    # The second installation rebuilds the JDK, adds a second JAVA_HOME line and finds the
+    # application already in /Applications.
+    "macos-arm-second-run": Case(
+        road="macos-arm", runs=2, lines=MAC_LINES,
+        checks=[check_no_failure_lines, check_javafx, mac_jdk_installed(2), check_mac_finish, tmp_holds(),
+                calls_are(*MAC_ARM_ATTACH, *MAC_ARM_FINISH, *MAC_ARM_ATTACH, *MAC_ARM_FINISH)]),
+    "debian-not-supported": Case(
+        road="ubuntu", environment={"ORBHAVEN_DISTRIBUTION": "Debian"}, not_supported=True, lines=[],
+        checks=[check_nothing_installed, calls_are()]),
+    # Start-up admits every Mac; the catalogue has nothing for this one.
+    "macos-unknown-processor": Case(
+        road="macos-arm", environment={"ORBHAVEN_PROCESSOR": "powerpc"}, on_failure="exit", can_retry=False,
+        status=1, lines=["darwin defined like operating system", Prefix("Ошибка: ")],
+        checks=[check_nothing_installed, calls_are()]),
     "ubuntu-failure-retry": Case(
         road="ubuntu", faults=[FAULT_JAVAFX_500], on_failure="retry",
         lines=UBUNTU_LINES + FAILED_JAVAFX_LINES + UNPACKING_LINES,
@@ -582,6 +645,10 @@ def drag_application(road):
 
 def walk(case, installer, road):
     """Clicks through the screens as the case asks; returns once the installer should end."""
+    if case.not_supported:
+        notice = installer.wait_for_screen("unsupported-platform notice", SHORT, strip_is(NOTICE_BUTTON_STRIP, GREEN))
+        click(notice, NOTICE_EXIT)
+        return
     licence = installer.wait_for_screen("licence screen with the install button disabled", TALL,
                                         strip_is(LICENCE_BUTTON_STRIP, GREY))
     click(licence, LICENCE_ACCEPT)
@@ -590,8 +657,7 @@ def walk(case, installer, road):
     click(licence, LICENCE_INSTALL)
 
     if road.is_windows:
-        settings = installer.wait_for_screen("settings screen", TALL, strip_is(SETTINGS_BUTTON_STRIP, GREEN),
-                                             (licence,))
+        settings = installer.wait_for_screen("settings screen", TALL, strip_is(SETTINGS_BUTTON_STRIP, GREEN))
         if case.shortcuts[0]:
             click(settings, SETTINGS_DESKTOP)
         if case.shortcuts[1]:
@@ -606,10 +672,11 @@ def walk(case, installer, road):
 
     if case.on_failure:
         installer.wait_for_line("failure in the log", lambda line: line.startswith("Ошибка"))
-        progress = installer.wait_for_screen("failure state with its retry button", SHORT,
-                                             strip_is(RETRY_BUTTON_STRIP, GREEN))
-        expect(close_to(strip_colour(installer.shot, EXIT_BUTTON_STRIP), GREEN),
-               "the failure state shows no exit button (screen: %s)" % installer.shot)
+        progress = installer.wait_for_screen("failure state with its exit button", SHORT,
+                                             strip_is(EXIT_BUTTON_STRIP, GREEN))
+        expect(close_to(strip_colour(installer.shot, RETRY_BUTTON_STRIP), GREEN) == case.can_retry,
+               "the failure state %s a retry button (screen: %s)"
+               % ("lacks" if case.can_retry else "shows", installer.shot))
         expect(area_like(HEADING, FAILURE_HEADING)(installer.shot),
                "the heading does not read \"Ошибка установки\" (screen: %s)" % installer.shot)
         shutil.copy(installer.shot, os.path.join(road.directory, "failure-state.png"))
@@ -657,13 +724,16 @@ def run_case(name, binary, work_dir, keep=False):
     started = time.monotonic()
     try:
         road.start()
-        installer = Installer(binary, road)
-        walk(case, installer, road)
-        status = installer.wait_for_exit()
-        errors = bytes(installer.stderr).decode("utf-8", "replace")
-        for report in ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"):
-            expect(report not in errors, "the sanitizers report an error (standard error below)")
-        expect(status == case.status, "the installer ended with status %d instead of %d" % (status, case.status))
+        road.env.update(case.environment)
+        for run in range(1, case.runs + 1):
+            installer = Installer(binary, road)
+            walk(case, installer, road)
+            status = installer.wait_for_exit()
+            errors = bytes(installer.stderr).decode("utf-8", "replace")
+            for report in ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"):
+                expect(report not in errors, "the sanitizers report an error (standard error below)")
+            wanted = case.status if run == case.runs else 0
+            expect(status == wanted, "run %d of the installer ended with status %d instead of %d" % (run, status, wanted))
         check_log(case, installer, road)
         for check in case.checks:
             check(road, installer)
