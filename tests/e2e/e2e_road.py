@@ -325,9 +325,11 @@ class Case:
     start_fails: bool = False
     # After a failure on the progress screen: "retry", "exit" or "close" (the window).
     on_failure: str = None
-    # Close the window "download" (mid-download), "waiting" (for the dragged application) or
-    # at the "finish" screen.
+    # Close the window "download" (mid-download), "java" (while the Windows JDK installation is
+    # awaited), "waiting" (for the dragged application) or at the "finish" screen.
     close_at: str = None
+    # Windows: the JDK installation never completes (the player cancelled it).
+    java_never_installed: bool = False
     # macOS: the test drags the application itself once the screen asks for it, instead of the
     # stand-in open a moment after the volume opened.
     player_drags: bool = False
@@ -604,6 +606,13 @@ CASES = {
     "ubuntu-failure-close": Case(
         road="ubuntu", faults=[FAULT_JAVAFX_500], on_failure="close", status=1,
         lines=UBUNTU_LINES + FAILED_JAVAFX_LINES, checks=[check_no_javafx, tmp_holds("java-21.tar.gz")]),
+    # A platform operation is allowed to end, but the wait for a JDK that never comes is not one.
+    "windows-close-while-java-installs": Case(
+        road="windows", java_never_installed=True, close_at="java",
+        lines=["win32 defined like operating system", "Java not installed", "Установка....",
+               "Ожидание установки Java прервано"],
+        checks=[check_no_failure_lines, check_no_javafx,
+                calls_are(["msiexec", "/i", "{install}\\java-21.msi", "/passive", "/norestart"])]),
     "ubuntu-close-mid-download": Case(
         road="ubuntu", faults=[FAULT_JAVAFX_STALL], close_at="download",
         lines=UBUNTU_LINES + [Prefix("Загрузка отменена: ")],
@@ -664,6 +673,11 @@ def walk(case, installer, road):
             click(settings, SETTINGS_START_MENU)
         click(settings, SETTINGS_INSTALL)
 
+    if case.close_at == "java":
+        installer.wait_for_line("the wait for the JDK installation", lambda line: line == "Установка....")
+        close_window(installer.wait_for_screen("progress screen", SHORT, lambda image: True))
+        return
+
     if case.close_at == "download":
         archive = os.path.join(road.directory if road.is_windows else road.path("tmp"), "openjfx.zip")
         installer.wait_for("the JavaFX download under way", lambda: True if os.path.exists(archive) else None)
@@ -719,7 +733,8 @@ def run_case(name, binary, work_dir, keep=False):
     if os.path.exists(work_dir):
         shutil.rmtree(work_dir)
     road = roads.Road(case.road, work_dir, case.faults, case.java_present,
-                      drag_seconds=None if case.player_drags else 2)
+                      drag_seconds=None if case.player_drags else 2,
+                      msiexec_seconds=None if case.java_never_installed else 1.5)
     installer = None
     started = time.monotonic()
     try:

@@ -127,14 +127,15 @@ exit 0
 """
 
 # msiexec /i <package> /passive /norestart: the package must be where the installer says; the
-# JDK's registry key appears ROAD_MSIEXEC_SECONDS later, as a real installation takes a while.
-# The key goes in the file's own encoding (regedit's UTF-16LE, or UTF-8 once the installer has
-# rewritten it).
+# JDK's registry key appears ROAD_MSIEXEC_SECONDS later, as a real installation takes a while
+# (never when that is empty: the player cancelled it). The key goes in the file's own encoding
+# (regedit's UTF-16LE, or UTF-8 once the installer has rewritten it).
 MSIEXEC = """[ "$1" = /i ] || { echo "msiexec: unknown option $1" >&2; exit 1; }
 package=$(printf '%s' "$2" | sed -e 's|^\\([A-Za-z]\\):|/\\1|' -e 's|\\\\|/|g')
 [ -f "$ORBHAVEN_ROOT$package" ] || { echo "msiexec: cannot open $2" >&2; exit 1; }
+[ -n "$ROAD_MSIEXEC_SECONDS" ] || exit 0
 registry="$ORBHAVEN_ROOT/registry.reg"
-( sleep "${ROAD_MSIEXEC_SECONDS:-0}"
+( sleep "$ROAD_MSIEXEC_SECONDS"
   if [ "$(od -An -tx1 -N2 "$registry" | tr -d ' ')" = fffe ]; then
     cat "$ROAD_STUB_DATA/jdk-key.utf16" >> "$registry"
   else
@@ -278,7 +279,7 @@ class Road:
             "LC_ALL": "C.UTF-8",
             "ROAD_CALLS_LOG": self.calls_log,
             "ROAD_DRAG_SECONDS": "" if self.drag_seconds is None else str(self.drag_seconds),
-            "ROAD_MSIEXEC_SECONDS": str(self.msiexec_seconds),
+            "ROAD_MSIEXEC_SECONDS": "" if self.msiexec_seconds is None else str(self.msiexec_seconds),
             "ROAD_STUB_DATA": self.stub_data,
         })
         env.pop("ProgramFiles", None)
