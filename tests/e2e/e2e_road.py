@@ -11,7 +11,6 @@ log on standard output and in ~/.orbhaven/installer.log, and the exit status.
 import argparse
 import ctypes
 import ctypes.util
-import hashlib
 import os
 import shutil
 import ssl
@@ -33,6 +32,8 @@ WAIT_SECONDS = 60
 TITLE = "OrbHaven Installer"
 
 CLIENT_PATH = "/api/v1/storage/downloadFile/common/"
+LINUX_JDK_PATH = ("/adoptium/temurin21-binaries/releases/download/jdk-21.0.1%2B12/"
+                  "OpenJDK21U-jdk_x64_linux_hotspot_21.0.1_12.tar.gz")
 JAVAFX_JARS = ["javafx.base.jar", "javafx.controls.jar", "javafx.fxml.jar", "javafx.graphics.jar"]
 JDK_TOP = "jdk-21.0.1+12"
 
@@ -390,20 +391,14 @@ def tmp_holds(*names):
 
 def check_linux_jdk_package(road, installer):
     package = road.path("tmp", "java-21.tar.gz")
-    expect(read_bytes(package) == payload(road, roads_jdk_path("linux")), "/tmp/java-21.tar.gz is not the served package")
-
-
-def roads_jdk_path(key):
-    names = {"linux": "OpenJDK21U-jdk_x64_linux_hotspot_21.0.1_12.tar.gz",
-             "win32": "OpenJDK21U-jdk_x64_windows_hotspot_21.0.1_12.msi"}
-    return "/adoptium/temurin21-binaries/releases/download/jdk-21.0.1%2B12/" + names[key]
+    expect(read_bytes(package) == payload(road, LINUX_JDK_PATH), "/tmp/java-21.tar.gz is not the served package")
 
 
 def calls_are(*expected):
     """The stub calls other than `java -version`, in order; each expected call may name paths of
     the road as format fields: {root}, {home}, {install} (the Windows installation directory)."""
     def check(road, installer):
-        fields = {"root": road.root, "home": road.home, "install": road.env.get("ProgramFiles", "") + "\\OrbHaven"}
+        fields = {"root": road.root, "home": road.home, "install": install_path(road) if road.is_windows else ""}
         wanted = [[part.format(**fields) for part in call] for call in expected]
         made = [call for call in road.calls() if call != ["java", "-version"]]
         expect(made == wanted, "the commands run were %s instead of %s" % (made, wanted))
