@@ -25,6 +25,10 @@ public:
     virtual void install_openjfx(const QString &installation_directory);
     // Starts the installed client.
     virtual void launch_game(const QString &install_path) = 0;
+    // Asks an operation that waits on something outside the installer (the Windows JDK
+    // installation) to give that wait up and throw OperationStopped, now or when it reaches it.
+    // Safe from any thread; every other operation runs to its end.
+    virtual void stop_waiting() {}
 
     const QString &os_name() const { return _os_name; }
 

@@ -1,5 +1,6 @@
 #include "GUI/QThreads/step_thread.h"
 
+#include "OS/operation_stopped.h"
 #include "utils/install_error.h"
 #include "utils/logger.h"
 
@@ -7,6 +8,8 @@ void StepThread::report_outcome(const std::function<void()> &job)
 {
     try {
         job();
+    } catch (const OperationStopped &) {
+        return; // asked to stop: the operation has logged it, and nobody waits for an outcome
     } catch (const InstallError &error) {
         log_line(error.log_text());
         Q_EMIT failed(error.reason());

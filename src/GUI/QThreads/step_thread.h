@@ -14,7 +14,9 @@ public:
     using QThread::QThread;
 
     // Asks a running job to stop as soon as it safely can. Downloads stop at once and remove their
-    // partial file, then end without succeeded() or failed(); platform operations run to their end.
+    // partial file, then end without succeeded() or failed(); platform operations run to their end,
+    // except a wait on something outside the installer (AbstractOS::stop_waiting), which ends the
+    // job the same way.
     virtual void abort() {}
 
 Q_SIGNALS:
@@ -23,6 +25,6 @@ Q_SIGNALS:
 
 protected:
     // Runs `job` and reports its outcome: succeeded() when it returns, failed() with the reason
-    // (and one log line) when it throws.
+    // (and one log line) when it throws; nothing when it throws OperationStopped.
     void report_outcome(const std::function<void()> &job);
 };

@@ -49,6 +49,11 @@ void Win32OS::create_start_menu_shortcut(const QString &install_path)
     translate_failure([&] { _operations.create_start_menu_shortcut(install_path.toStdWString()); });
 }
 
+void Win32OS::stop_waiting()
+{
+    _operations.stop_waiting();
+}
+
 void Win32OS::launch_game(const QString &install_path)
 {
     translate_failure([&] { _operations.launch_game(install_path.toStdWString()); });

@@ -1,6 +1,7 @@
 #include "OS/concrete/win32_operations.h"
 
 #include "OS/concrete/win32_operation_error.h"
+#include "OS/operation_stopped.h"
 #include "utils/directory_size.h"
 #include "utils/versioning.h"
 
@@ -29,6 +30,9 @@ const std::wstring client_name = L"OrbHaven.exe";
 const std::wstring client_launch_name = L"Orbhaven.exe";
 const std::wstring uninstaller_name = L"Uninstall.exe";
 const std::wstring shortcut_name = L"OrbHaven.lnk";
+
+// How soon a stop request ends the wait for the JDK.
+constexpr std::chrono::milliseconds stop_check_interval{20};
 
 const char registry_reason[] =
     "Не удалось записать данные в реестр Windows. Запустите установщик от имени администратора.";
@@ -133,13 +137,22 @@ void Win32Operations::install_java_21(const std::wstring &directory)
         return _backend.run_and_wait(L"msiexec", {L"/i", package, L"/passive", L"/norestart"}, true);
     });
 
-    const auto give_up_at = std::chrono::steady_clock::now() + _timing.give_up_after;
+    using std::chrono::steady_clock;
+    const auto give_up_at = steady_clock::now() + _timing.give_up_after;
     while (!check_java_installed()) {
         _log("Установка....");
-        if (std::chrono::steady_clock::now() >= give_up_at)
+        if (steady_clock::now() >= give_up_at)
             throw Win32OperationError("Установка Java не завершилась. Запустите установщик ещё раз.",
                                       "no JDK registry key after msiexec " + utf8(package));
-        std::this_thread::sleep_for(_timing.poll_interval);
+        // The pause is taken in short slices, so a stop request ends the wait at once.
+        const auto next_check = steady_clock::now() + _timing.poll_interval;
+        for (auto now = steady_clock::now(); now < next_check; now = steady_clock::now()) {
+            if (_stop_waiting.load(std::memory_order_relaxed)) {
+                _log("Ожидание установки Java прервано");
+                throw OperationStopped{};
+            }
+            std::this_thread::sleep_for(std::min<steady_clock::duration>(next_check - now, stop_check_interval));
+        }
     }
 
     const char *reason = "Не удалось удалить файл установки Java.";
@@ -150,6 +163,11 @@ void Win32Operations::install_java_21(const std::wstring &directory)
     _log("Удаление файлов установки...");
     fs::remove(package_on_host, error);
     throw_if(error, reason, utf8(package));
+}
+
+void Win32Operations::stop_waiting()
+{
+    _stop_waiting.store(true, std::memory_order_relaxed);
 }
 
 void Win32Operations::write_to_registry(const std::wstring &install_path)

@@ -9,6 +9,7 @@
 
 #include "OS/concrete/win32_backend.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -31,7 +32,11 @@ public:
     bool check_java_installed();
     // Runs msiexec on `directory`\java-21.msi, waits for the JDK key (checking every
     // poll_interval, giving up after give_up_after), then deletes the package if it is still there.
+    // Once stop_waiting() has been called the wait ends with OperationStopped.
     void install_java_21(const std::wstring &directory);
+    // Ends the wait of install_java_21, the one that may last for minutes, at once or as soon as
+    // it begins. Safe from any thread; for the installer's shutdown, so it is never undone.
+    void stop_waiting();
     // The PowerShell execution policy, the Uninstall entry and the orbhaven URL scheme.
     void write_to_registry(const std::wstring &install_path);
     // OrbHaven.lnk on the desktop or in the start-menu programs, replacing one left there.
@@ -47,4 +52,5 @@ private:
     Win32Backend &_backend;
     LogSink _log;
     JavaInstallTiming _timing;
+    std::atomic<bool> _stop_waiting{false};
 };

@@ -1,6 +1,7 @@
 #include "OS/concrete/registry_export.h"
 #include "OS/concrete/simulated_win32_backend.h"
 #include "OS/concrete/win32_OS.h"
+#include "OS/operation_stopped.h"
 #include "utils/files_naming.h"
 #include "utils/install_error.h"
 
@@ -12,6 +13,11 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <future>
+#include <limits>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -50,6 +56,8 @@ private Q_SLOTS:
     void install_java();
     void install_java_without_msiexec_fails_at_once();
     void install_java_logs_every_failed_check();
+    void stop_request_ends_the_wait_for_the_jdk_data();
+    void stop_request_ends_the_wait_for_the_jdk();
 
     void registry_entries();
     void second_registration_leaves_one_entry();
@@ -171,6 +179,52 @@ void TestWin32OS::install_java_logs_every_failed_check()
     os.install_java_21(install_dir);
     QCOMPARE(log.lines_equal_to("Установка...."), qsizetype(3));
     // msiexec reports into the installer's own output, so it inherits the standard handles.
+    QCOMPARE(machine.calls, QStringList{QStringLiteral("run msiexec /i %1\\java-21.msi /passive /norestart inherit=1").arg(install_dir)});
+}
+
+void TestWin32OS::stop_request_ends_the_wait_for_the_jdk_data()
+{
+    QTest::addColumn<bool>("stop_before");
+    QTest::newRow("while waiting") << false;
+    QTest::newRow("before the wait begins") << true;
+}
+
+// The player cancelled the JDK's installation and then closes the installer: the wait for a key
+// that never comes must not hold the closing installer for minutes.
+void TestWin32OS::stop_request_ends_the_wait_for_the_jdk()
+{
+    QFETCH(bool, stop_before);
+    RecordingWin32Backend machine(_root->path());
+    machine.absent_key_checks = std::numeric_limits<int>::max();
+    std::promise<void> waiting;
+    QStringList log;
+    std::mutex log_lock;
+    Win32Operations operations(
+        machine,
+        [&](const std::string &line) {
+            const std::lock_guard guard(log_lock);
+            log << QString::fromStdString(line);
+            if (log.size() == 1)
+                waiting.set_value();
+        },
+        Win32Operations::JavaInstallTiming{std::chrono::minutes(60), std::chrono::minutes(60)});
+
+    if (stop_before)
+        operations.stop_waiting();
+    bool stopped = false;
+    std::thread installation([&] {
+        try {
+            operations.install_java_21(install_dir.toStdWString());
+        } catch (const OperationStopped &) {
+            stopped = true;
+        }
+    });
+    waiting.get_future().wait();
+    operations.stop_waiting();
+    installation.join();
+
+    QVERIFY(stopped);
+    QCOMPARE(log, (QStringList{QStringLiteral("Установка...."), QStringLiteral("Ожидание установки Java прервано")}));
     QCOMPARE(machine.calls, QStringList{QStringLiteral("run msiexec /i %1\\java-21.msi /passive /norestart inherit=1").arg(install_dir)});
 }
 

@@ -4,6 +4,11 @@
 
 JavaInstaller::JavaInstaller(QString install_path, AbstractOS &os) : _install_path(std::move(install_path)), _os(os) {}
 
+void JavaInstaller::abort()
+{
+    _os.stop_waiting();
+}
+
 void JavaInstaller::run()
 {
     report_outcome([this] { _os.install_java_21(_install_path); });

@@ -12,6 +12,9 @@ class JavaInstaller final : public StepThread {
 public:
     JavaInstaller(QString install_path, AbstractOS &os);
 
+    // Gives up the wait for the Windows JDK installation; unpacking and moving run to their end.
+    void abort() override;
+
 protected:
     void run() override;
 
