@@ -194,7 +194,7 @@ void TestWin32OS::stop_request_ends_the_wait_for_the_jdk_data()
 void TestWin32OS::stop_request_ends_the_wait_for_the_jdk()
 {
     QFETCH(bool, stop_before);
-    RecordingWin32Backend machine(_root->path());
+    RecordingWin32Backend machine(_machine->root());
     machine.absent_key_checks = std::numeric_limits<int>::max();
     std::promise<void> waiting;
     QStringList log;
