@@ -4,6 +4,7 @@
 #include "OS/OS.h"
 #include "OS/system_platform_probe.h"
 #include "support/child_run.h"
+#include "support/screens.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -17,21 +18,12 @@ namespace {
 // Status of a child whose event loop returned on its own, as opposed to a process ended at once.
 constexpr int loop_returned = 3;
 
-OSNotSupportedWindow *open_screen()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *screen = qobject_cast<OSNotSupportedWindow *>(widget); screen && screen->isVisible())
-            return screen;
-    }
-    return nullptr;
-}
-
 // The child: the real start-up on an unsupported platform, then one action on its screen.
 int run_child(const QByteArray &action, int &argc, char **argv)
 {
     QApplication application(argc, argv);
     QTimer::singleShot(0, &application, [action] {
-        OSNotSupportedWindow *screen = open_screen();
+        OSNotSupportedWindow *screen = screens::open_window<OSNotSupportedWindow>();
         if (!screen)
             QCoreApplication::exit(10);
         else if (action == "exit_button")

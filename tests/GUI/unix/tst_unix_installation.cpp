@@ -6,6 +6,7 @@
 #include "OS/concrete/mac_OS.h"
 #include "support/output_capture.h"
 #include "support/road.h"
+#include "support/screens.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -16,41 +17,22 @@
 
 namespace {
 
-FinishWindow *open_finish_window()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *finish = qobject_cast<FinishWindow *>(widget))
-            return finish;
-    }
-    return nullptr;
-}
+using screens::open_window;
+using screens::verify_download;
 
-// The bar's values while the chain runs, and where it starts.
+// A screen started on `os`, and the course of its bar.
 struct Run {
     QPointer<unix_gui::Installation> screen;
-    int value_at_start = -1;
-    QList<int> values;
+    screens::BarCourse bar;
 };
 
 std::unique_ptr<Run> start(UnixOS &os)
 {
     auto run = std::make_unique<Run>();
     run->screen = new unix_gui::Installation(os);
-    run->value_at_start = run->screen->progress_bar->value();
-    QObject::connect(run->screen->progress_bar, &QProgressBar::valueChanged, run->screen,
-                     [values = &run->values](int value) { *values << value; });
+    run->bar.watch(*run->screen);
     run->screen->show();
     return run;
-}
-
-// Each download rises to the top of its range, then its step's end value follows.
-void verify_rises(const QList<int> &values, int from, int top, int end_value)
-{
-    const qsizetype end = values.indexOf(end_value);
-    QVERIFY2(end > 0, qPrintable(QStringLiteral("no %1 in the bar's values").arg(end_value)));
-    QCOMPARE(values[end - 1], top);
-    for (qsizetype i = end - 1; i > 0 && values[i - 1] < values[i] && values[i - 1] >= from; --i)
-        QVERIFY(values[i - 1] >= from);
 }
 
 } // namespace
@@ -92,22 +74,22 @@ void TestUnixInstallation::linux_road()
     OutputCapture output;
     LinuxOS os(QStringLiteral("linux"));
     const std::unique_ptr<Run> run = start(os);
-    QTRY_VERIFY_WITH_TIMEOUT(open_finish_window(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(open_window<FinishWindow>(), 60000);
     const QByteArray log = output.text();
 
-    QCOMPARE(run->value_at_start, java_present ? 50 : 0);
+    QCOMPARE(run->bar.value_at_start, java_present ? 50 : 0);
     if (java_present) {
         QVERIFY(log.contains("\nJava installed\n"));
         QVERIFY(!QFile::exists(road.tmp() + QStringLiteral("/java-21.tar.gz")));
     } else {
         QVERIFY(log.contains("\nJava not installed\n"));
-        verify_rises(run->values, 0, 25, 35);
-        QCOMPARE(run->values.mid(run->values.indexOf(35), 2), (QList<int>{35, 50}));
+        verify_download(run->bar.values, 0, 25, 35);
+        QCOMPARE(run->bar.values.mid(run->bar.values.indexOf(35), 2), (QList<int>{35, 50}));
         // On Linux the package is left where it was downloaded.
         QVERIFY(QFile::exists(road.tmp() + QStringLiteral("/java-21.tar.gz")));
     }
-    verify_rises(run->values, 50, 70, 75);
-    QCOMPARE(run->values.mid(run->values.indexOf(75)), (QList<int>{75, 80, 100}));
+    verify_download(run->bar.values, 50, 70, 75);
+    QCOMPARE(run->bar.values.mid(run->bar.values.indexOf(75)), (QList<int>{75, 80, 100}));
     QVERIFY(log.contains("Создаю рабочую директорию...\nРаспаковываю JavaFX\n"));
 
     const QString javafx = road.home() + QStringLiteral("/.orbhaven/v2/javafx");
@@ -137,15 +119,15 @@ void TestUnixInstallation::mac_road()
     // The image is mounted and opened; the screen waits for the player to drag the application.
     QTRY_COMPARE_WITH_TIMEOUT(run->screen->progress_bar_label->text(), QStringLiteral("Перенесите иконку"), 60000);
     QCOMPARE(run->screen->progress_bar->value(), 95);
-    QVERIFY(!open_finish_window());
+    QVERIFY(!open_window<FinishWindow>());
     QVERIFY(QDir().mkpath(road.root() + QStringLiteral("/Applications/OrbHaven.app")));
-    QTRY_VERIFY_WITH_TIMEOUT(open_finish_window(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(open_window<FinishWindow>(), 10000);
     const QByteArray log = output.text();
 
-    verify_rises(run->values, 0, 25, 35);
-    verify_rises(run->values, 50, 70, 75);
-    verify_rises(run->values, 80, 89, 90);
-    QCOMPARE(run->values.mid(run->values.indexOf(90)), (QList<int>{90, 95, 100}));
+    verify_download(run->bar.values, 0, 25, 35);
+    verify_download(run->bar.values, 50, 70, 75);
+    verify_download(run->bar.values, 80, 89, 90);
+    QCOMPARE(run->bar.values.mid(run->bar.values.indexOf(90)), (QList<int>{90, 95, 100}));
     QVERIFY(log.startsWith("darwin defined like operating system\nJava not installed\n"));
 
     // The JDK lives in the home directory, with JAVA_HOME recorded for zsh.
@@ -159,7 +141,7 @@ void TestUnixInstallation::mac_road()
     const QString tmp_image = road.tmp() + QStringLiteral("/OrbHaven-arm.dmg");
     QVERIFY(calls.contains(QStringList{"hdiutil", "attach", tmp_image}));
     QVERIFY(calls.contains(QStringList{"open", volume + QLatin1Char('/')}));
-    FinishWindow *finish = open_finish_window();
+    FinishWindow *finish = open_window<FinishWindow>();
     QVERIFY(finish);
 }
 
@@ -201,7 +183,7 @@ void TestUnixInstallation::retry_after_a_failed_step()
     QTest::mouseClick(run->screen->retry_button, Qt::LeftButton);
     QVERIFY(!run->screen->installation_failed());
     QCOMPARE(run->screen->progress_bar_label->text(), QStringLiteral("Ход установки"));
-    QTRY_VERIFY_WITH_TIMEOUT(open_finish_window(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(open_window<FinishWindow>(), 60000);
     QVERIFY(QFile::exists(road.home() + QStringLiteral("/.orbhaven/v2/javafx/lib/javafx.base.jar")));
 }
 
@@ -220,7 +202,7 @@ void TestUnixInstallation::closing_mid_download()
     run->screen->close();
     delete run->screen.data();
     QVERIFY(!QFile::exists(partial));
-    QVERIFY(!open_finish_window());
+    QVERIFY(!open_window<FinishWindow>());
 }
 
 QTEST_MAIN(TestUnixInstallation)

@@ -5,24 +5,19 @@
 #include "OS/concrete/registry_export.h"
 #include "support/output_capture.h"
 #include "support/road.h"
+#include "support/screens.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
 
+using screens::open_window;
+using screens::verify_download;
+
 namespace {
 
 const QString install_path = QStringLiteral("C:\\Program Files\\OrbHaven");
 const QString uninstall_key = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OrbHaven");
-
-FinishWindow *open_finish_window()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *finish = qobject_cast<FinishWindow *>(widget))
-            return finish;
-    }
-    return nullptr;
-}
 
 // A registry as a Windows machine has it before the installation.
 QByteArray seeded_registry(bool with_jdk)
@@ -34,14 +29,6 @@ QByteArray seeded_registry(bool with_jdk)
     if (with_jdk)
         text += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Eclipse Adoptium\\JDK\\21.0.1.12]\n\n";
     return text;
-}
-
-// Each download rises to the top of its range, then its step's end value follows.
-void verify_rises(const QList<int> &values, int top, int end_value)
-{
-    const qsizetype end = values.indexOf(end_value);
-    QVERIFY2(end > 0, qPrintable(QStringLiteral("no %1 in the bar's values").arg(end_value)));
-    QCOMPARE(values[end - 1], top);
 }
 
 } // namespace
@@ -86,26 +73,25 @@ void TestWindowsInstallation::windows_road()
 
     OutputCapture output;
     QPointer<windows_gui::Installation> screen = new windows_gui::Installation(InstallationConfig(install_path, desktop, start_menu));
-    const int value_at_start = screen->progress_bar->value();
-    QList<int> values;
-    connect(screen->progress_bar, &QProgressBar::valueChanged, screen, [&values](int value) { values << value; });
+    screens::BarCourse bar;
+    bar.watch(*screen);
     screen->show();
-    QTRY_VERIFY_WITH_TIMEOUT(open_finish_window(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(open_window<FinishWindow>(), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(screen.isNull(), 10000); // gone once the registry writer has ended
     const QByteArray log = output.text();
     QDir::setCurrent(previous_directory);
 
     // The bar's course.
-    QCOMPARE(value_at_start, jdk_present ? 50 : 0);
+    QCOMPARE(bar.value_at_start, jdk_present ? 50 : 0);
     if (!jdk_present) {
-        verify_rises(values, 25, 35);
-        QCOMPARE(values.mid(values.indexOf(35), 2), (QList<int>{35, 50}));
+        verify_download(bar.values, 0, 25, 35);
+        QCOMPARE(bar.values.mid(bar.values.indexOf(35), 2), (QList<int>{35, 50}));
     }
-    verify_rises(values, 70, 75);
-    QCOMPARE(values.mid(values.indexOf(75), 2), (QList<int>{75, 80}));
-    verify_rises(values, 89, 90);
+    verify_download(bar.values, 50, 70, 75);
+    QCOMPARE(bar.values.mid(bar.values.indexOf(75), 2), (QList<int>{75, 80}));
+    verify_download(bar.values, 80, 89, 90);
     const QList<int> tail = desktop || start_menu ? QList<int>{90, 95, 100} : QList<int>{90, 100};
-    QCOMPARE(values.mid(values.indexOf(90)), tail);
+    QCOMPARE(bar.values.mid(bar.values.indexOf(90)), tail);
 
     // The log.
     QVERIFY(log.startsWith("win32 defined like operating system\n"));
