@@ -2,7 +2,6 @@
 
 #include "GUI/frame.h"
 #include "GUI/styles/styles.h"
-#include "GUI/unix/installation.h"
 #include "GUI/windows/windows_styles.h"
 #include "OS/concrete/mac_OS.h"
 #include "utils/files_naming.h"
@@ -66,7 +65,7 @@ void FinishWindow::tidy_up_disk_image()
         }
     }
     if (const std::optional<QString> image = files_naming::executable_naming.lookup(_defined_os)) {
-        const QString path = unix_gui::Installation::download_folder() + QLatin1Char('/') + *image;
+        const QString path = UnixOS::download_folder() + QLatin1Char('/') + *image;
         if (QFile::exists(path) && !QFile::remove(path))
             log_line(QStringLiteral("Не удалось удалить образ диска ") + path);
     }

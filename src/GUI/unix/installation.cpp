@@ -8,7 +8,6 @@
 #include "OS/concrete/mac_OS.h"
 #include "OS/unix_OS.h"
 #include "utils/define_platform.h"
-#include "utils/dev_overrides.h"
 #include "utils/files_naming.h"
 #include "utils/install_error.h"
 #include "utils/logger.h"
@@ -45,9 +44,9 @@ Installation::~Installation()
     stop_worker(dmg_attach);
 }
 
-QString Installation::download_folder()
+QString Installation::download_directory() const
 {
-    return dev_overrides::system_path(QStringLiteral("/tmp"));
+    return UnixOS::download_folder();
 }
 
 AbstractOS &Installation::platform_os()
@@ -57,7 +56,7 @@ AbstractOS &Installation::platform_os()
 
 QString Installation::java_package_argument() const
 {
-    return download_folder() + QLatin1Char('/') + files_naming::java_naming.lookup(_defined_platform).value_or(QString());
+    return download_directory() + QLatin1Char('/') + files_naming::java_naming.lookup(_defined_platform).value_or(QString());
 }
 
 void Installation::after_javafx()

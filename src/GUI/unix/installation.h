@@ -29,9 +29,6 @@ public:
     QTimer *timer = nullptr;
     FinishWindow *finish_window = nullptr;
 
-    // Where the downloads go: "/tmp".
-    static QString download_folder();
-
 public Q_SLOTS:
     void attach_dmg_file();
     void dmg_attach_succeeded();
@@ -42,8 +39,8 @@ public Q_SLOTS:
 protected:
     QString catalogue_key() const override { return _defined_platform; }
     AbstractOS &platform_os() override;
-    QString download_directory() const override { return download_folder(); }
-    QString javafx_directory() const override { return download_folder(); }
+    QString download_directory() const override;
+    QString javafx_directory() const override { return download_directory(); }
     // The downloaded package file itself.
     QString java_package_argument() const override;
     // On Linux the installation ends with the JavaFX SDK: there is no Linux client.

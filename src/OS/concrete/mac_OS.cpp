@@ -121,7 +121,7 @@ void MacOS::attach_dmg(const QString &filename)
     const QString reason = QStringLiteral("Не удалось подключить образ диска OrbHaven.");
     detach_volume();
     run_tool(QStringLiteral("hdiutil"),
-             {QStringLiteral("attach"), dev_overrides::system_path(QStringLiteral("/tmp")) + QLatin1Char('/') + filename},
+             {QStringLiteral("attach"), download_folder() + QLatin1Char('/') + filename},
              reason);
     run_tool(QStringLiteral("open"), {mount_argument}, QStringLiteral("Не удалось открыть образ диска OrbHaven в Finder."));
 }
