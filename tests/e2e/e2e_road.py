@@ -479,7 +479,7 @@ def check_windows_registry(road, installer):
             "displayname": reg_string("OrbHaven"),
             "displayicon": reg_string(directory + "\\OrbHaven.exe"),
             "publisher": reg_string("OrbHaven Academy"),
-            "displayversion": reg_string("1.1.2"),
+            "displayversion": reg_string(os.environ["INSTALLER_VERSION"]),
             "estimatedsize": "dword:%08x" % size_kib,
             "uninstallstring": reg_string('"%s\\Uninstall.exe"' % directory),
             "nomodify": "dword:00000001",

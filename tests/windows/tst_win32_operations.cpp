@@ -82,7 +82,7 @@ void check_registration(const Installation &installation)
         {HKEY_LOCAL_MACHINE, uninstall_key, L"DisplayName", REG_SZ, L"OrbHaven", 0},
         {HKEY_LOCAL_MACHINE, uninstall_key, L"DisplayIcon", REG_SZ, directory + L"\\OrbHaven.exe", 0},
         {HKEY_LOCAL_MACHINE, uninstall_key, L"Publisher", REG_SZ, L"OrbHaven Academy", 0},
-        {HKEY_LOCAL_MACHINE, uninstall_key, L"DisplayVersion", REG_SZ, L"1.1.2", 0},
+        {HKEY_LOCAL_MACHINE, uninstall_key, L"DisplayVersion", REG_SZ, L"" ORBHAVEN_INSTALLER_VERSION, 0},
         {HKEY_LOCAL_MACHINE, uninstall_key, L"EstimatedSize", REG_DWORD, L"", installation.size_kib},
         {HKEY_LOCAL_MACHINE, uninstall_key, L"UninstallString", REG_SZ, L'"' + directory + L"\\Uninstall.exe\"", 0},
         {HKEY_LOCAL_MACHINE, uninstall_key, L"NoModify", REG_DWORD, L"", 1},

@@ -247,7 +247,7 @@ void TestWin32OS::registry_entries()
                            "\"DisplayName\"=\"OrbHaven\"\n"
                            "\"DisplayIcon\"=\"C:\\\\Program Files\\\\OrbHaven\\\\OrbHaven.exe\"\n"
                            "\"Publisher\"=\"OrbHaven Academy\"\n"
-                           "\"DisplayVersion\"=\"1.1.2\"\n"
+                           "\"DisplayVersion\"=\"" ORBHAVEN_INSTALLER_VERSION "\"\n"
                            "\"EstimatedSize\"=dword:00000001\n"
                            "\"UninstallString\"=\"\\\"C:\\\\Program Files\\\\OrbHaven\\\\Uninstall.exe\\\"\"\n"
                            "\"NoModify\"=dword:00000001\n"
