@@ -11,6 +11,8 @@ packages=(
   python3 openssl curl zip unzip libarchive-tools xvfb xauth xdotool x11-utils imagemagick
   # benchmarks
   nginx hyperfine time
+  # release check: the Debian package's dependencies, its checks, its first start
+  dpkg-dev file lintian desktop-file-utils
   # Windows backend: cross build and Wine
   g++-mingw-w64-x86-64-posix wine wine64 wixl msitools
 )

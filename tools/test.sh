@@ -23,3 +23,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp"
 run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DORBHAVEN_SANITIZE=ON
 tools/wine/run-tests.sh build/test
+
+release_suite() {
+  echo "== release build and Debian package"
+  tools/packaging/check-release.sh build/release
+}
+release_suite
