@@ -36,8 +36,6 @@ bool save(QMainWindow &screen, const QString &path)
     return screen.grab().save(path);
 }
 
-} // namespace
-
 // A progress screen as the player sees it mid-run: it is built on an unsupported Mac, so it
 // downloads nothing, and then shown in the state wanted.
 QMainWindow *progress_screen(LinuxOS &os, int value, const QString &fact_text)
@@ -50,6 +48,8 @@ QMainWindow *progress_screen(LinuxOS &os, int value, const QString &fact_text)
     screen->fact->setText(fact_text);
     return screen;
 }
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
