@@ -545,7 +545,7 @@ WINDOWS_LINES = ["win32 defined like operating system", "Java not installed", "�
                  "Удаление файлов установки..."] + UNPACKING_LINES + ["Записываю в реестр.", "Запись завершена"]
 WINDOWS_CHECKS = [check_no_failure_lines, check_javafx, check_windows_installation, check_windows_registry,
                   shortcuts_are(True, True), tmp_holds(),
-                  calls_are(["msiexec", "/i", "{install}\\java-21.msi", "/passive", "/norestart"])]
+                  calls_are(["msiexec.exe", "/i", "{install}\\java-21.msi", "/passive", "/norestart"])]
 
 CASES = {
     "ubuntu": Case(
@@ -607,7 +607,7 @@ CASES = {
         lines=["win32 defined like operating system", "Java not installed", "Установка....",
                "Ожидание установки Java прервано"],
         checks=[check_no_failure_lines, check_no_javafx,
-                calls_are(["msiexec", "/i", "{install}\\java-21.msi", "/passive", "/norestart"])]),
+                calls_are(["msiexec.exe", "/i", "{install}\\java-21.msi", "/passive", "/norestart"])]),
     "ubuntu-close-mid-download": Case(
         road="ubuntu", faults=[FAULT_JAVAFX_STALL], close_at="download",
         lines=UBUNTU_LINES + [Prefix("Загрузка отменена: ")],

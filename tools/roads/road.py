@@ -220,8 +220,10 @@ class Road:
         self.env = self._environment()
         return self
 
-    def _write_stub(self, name, body):
-        path = os.path.join(self.bin, name)
+    def _write_stub(self, name, body, folder=None):
+        folder = folder or self.bin
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, name)
         with open(path, "w") as out:
             out.write(STUB_HEAD + body)
         os.chmod(path, 0o755)
@@ -232,7 +234,8 @@ class Road:
             self._write_stub("hdiutil", HDIUTIL)
             self._write_stub("open", OPEN)
         if self.is_windows:
-            self._write_stub("msiexec", MSIEXEC)
+            # The installer starts it from the system directory, never from the search path.
+            self._write_stub("msiexec.exe", MSIEXEC, self.windows_path("C:\\Windows\\System32"))
             # The JDK's key as msiexec adds it, in either encoding of the registry file.
             os.makedirs(self.stub_data, exist_ok=True)
             for name, encoding in (("jdk-key.utf8", "utf-8"), ("jdk-key.utf16", "utf-16-le")):

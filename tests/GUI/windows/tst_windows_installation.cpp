@@ -64,7 +64,7 @@ void TestWindowsInstallation::windows_road()
     const QString registry = road.root() + QStringLiteral("/registry.reg");
     QVERIFY(fixture_files::write(registry, seeded_registry(jdk_present)));
     // The package's own installer registers the JDK.
-    road.stubs().add(QStringLiteral("msiexec"), "printf '\\n[HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Eclipse Adoptium\\\\JDK\\\\21.0.1.12]\\n' >> '"
+    road.stubs().write_script(road.root() + QStringLiteral("/C/Windows/System32/msiexec.exe"), "printf '\\n[HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Eclipse Adoptium\\\\JDK\\\\21.0.1.12]\\n' >> '"
                                                     + QFile::encodeName(registry) + "'");
     const QString directory = road.root() + QStringLiteral("/C/Program Files/OrbHaven");
     QVERIFY(QDir().mkpath(directory));
@@ -108,7 +108,7 @@ void TestWindowsInstallation::windows_road()
     QVERIFY(QFile::exists(road.home() + QStringLiteral("/.orbhaven/v2/javafx/lib/javafx.base.jar")));
     if (!jdk_present) {
         QCOMPARE(road.stubs().calls(),
-                 (QList<QStringList>{{"msiexec", "/i", install_path + QStringLiteral("\\java-21.msi"), "/passive", "/norestart"}}));
+                 (QList<QStringList>{{"msiexec.exe", "/i", install_path + QStringLiteral("\\java-21.msi"), "/passive", "/norestart"}}));
     }
 
     // The registration.
