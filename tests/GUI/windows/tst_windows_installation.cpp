@@ -77,7 +77,9 @@ void TestWindowsInstallation::windows_road()
     bar.watch(*screen);
     screen->show();
     QTRY_VERIFY_WITH_TIMEOUT(open_window<FinishWindow>(), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(screen.isNull(), 10000); // gone once the registry writer has ended
+    // The platform object changes hands only once no worker of the progress screen holds it.
+    QVERIFY(screen.isNull() || (!screen->registry_writer && !screen->icons_creator));
+    QTRY_VERIFY_WITH_TIMEOUT(screen.isNull(), 10000);
     const QByteArray log = output.text();
     QDir::setCurrent(previous_directory);
 
