@@ -13,6 +13,8 @@ packages=(
   nginx hyperfine time
   # Windows backend: cross build and Wine
   g++-mingw-w64-x86-64-posix wine wine64 wixl msitools
+  # Windows installer: its libraries from Debian's sources (tools/windows/build.sh)
+  dpkg-dev libz-mingw-w64-dev qt6-base-dev-tools
 )
 # Packages the asset scripts need to regenerate the shipped font and images.
 assets_list="$(dirname "$0")/install-deps-assets.txt"

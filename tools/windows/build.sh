@@ -103,8 +103,12 @@ curl_options=(
   -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DHTTP_ONLY=ON -DCURL_DISABLE_LDAP=ON -DCURL_DISABLE_LDAPS=ON
   -DENABLE_MANUAL=OFF -DENABLE_UNIX_SOCKETS=OFF -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none
 )
+# zlib is the MinGW one, static. Its check for ZLIB_WINAPI would run a program, which a cross
+# build cannot (CMake crashes on it): the answer is given, as that zlib is built without it.
+mingw_zlib=/usr/$triple/lib/libz.a
 libarchive_options=(
-  -DCMAKE_BUILD_TYPE=Release -DENABLE_ZLIB=ON -DENABLE_OPENSSL=OFF -DENABLE_MBEDTLS=OFF
+  -DCMAKE_BUILD_TYPE=Release -DENABLE_ZLIB=ON -DZLIB_LIBRARY="$mingw_zlib" -DZLIB_WINAPI=OFF
+  -DZLIB_WINAPI_WITH_LIB="$mingw_zlib" -DENABLE_OPENSSL=OFF -DENABLE_MBEDTLS=OFF
   -DENABLE_NETTLE=OFF -DENABLE_CNG=OFF -DENABLE_LIBB2=OFF -DENABLE_LZ4=OFF -DENABLE_LZO=OFF
   -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_BZip2=OFF -DENABLE_LIBXML2=OFF -DENABLE_EXPAT=OFF
   -DENABLE_PCREPOSIX=OFF -DENABLE_LibGCC=OFF -DENABLE_ICONV=OFF -DENABLE_ACL=OFF
@@ -172,9 +176,11 @@ build_installer() {
   qt=$(print_prefix qtbase)
   curl=$(print_prefix curl)
   archive=$(print_prefix libarchive)
+  # The toolchain file of this clone, whichever clone built the cached Qt; curl and libarchive
+  # are searched in their own folders besides the MinGW tree.
   "$qt/bin/qt-cmake" -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DORBHAVEN_BUILD_TESTS=OFF -DORBHAVEN_BUILD_TOOLS=OFF \
-    -DCMAKE_PREFIX_PATH="$curl;$archive" "$@" >/dev/null
+    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" -DQT_ADDITIONAL_PACKAGES_PREFIX_PATH="$curl;$archive" \
+    -DORBHAVEN_BUILD_TESTS=OFF -DORBHAVEN_BUILD_TOOLS=OFF "$@" >/dev/null
   nice -n 10 cmake --build "$build" -j"$jobs" --target OrbHaven-Installer
   log "built ${build#"$root"/}/OrbHaven-Installer.exe"
 }
