@@ -234,14 +234,17 @@ def click(window, point, times=1):
 # ---------------------------------------------------------------- one installer run
 
 class Installer:
-    def __init__(self, binary, road):
+    """One run of the installer on the road: `command` starts it (the binary, or the binary
+    under a loader such as wine), with the road's environment plus `environment`."""
+
+    def __init__(self, command, road, environment=None):
         self.road = road
         self.stdout = bytearray()
         self.stderr = bytearray()
         self.shot = os.path.join(road.directory, "screen.png")
         self.started = time.monotonic()
-        env = dict(road.env, QT_QPA_PLATFORM="xcb")
-        self.process = subprocess.Popen([binary], env=env, cwd=road.directory, stdin=subprocess.DEVNULL,
+        env = dict(road.env, **(environment if environment is not None else {"QT_QPA_PLATFORM": "xcb"}))
+        self.process = subprocess.Popen(command, env=env, cwd=road.directory, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self._readers = [threading.Thread(target=self._drain, args=(self.process.stdout, self.stdout), daemon=True),
                          threading.Thread(target=self._drain, args=(self.process.stderr, self.stderr), daemon=True)]
@@ -736,7 +739,7 @@ def run_case(name, binary, work_dir, keep=False):
         road.start()
         road.env.update(case.environment)
         for run in range(1, case.runs + 1):
-            installer = Installer(binary, road)
+            installer = Installer([binary], road)
             walk(case, installer, road)
             status = installer.wait_for_exit()
             errors = bytes(installer.stderr).decode("utf-8", "replace")
