@@ -42,6 +42,17 @@ QByteArray register_jdk_and_record(const QString &log)
     return "echo ran >> '" + QFile::encodeName(log) + "'\ncat >> \"$ORBHAVEN_ROOT/registry.reg\" <<'END'\n" + jdk_section + "END\n";
 }
 
+// What the player reads when the JDK's installation fails; empty when it succeeds.
+QString failure_of_java_installation(Win32OS &os)
+{
+    try {
+        os.install_java_21(install_dir);
+        return {};
+    } catch (const InstallError &error) {
+        return error.reason();
+    }
+}
+
 Win32Operations::JavaInstallTiming quick_timing(std::chrono::milliseconds give_up_after)
 {
     return Win32Operations::JavaInstallTiming{10ms, give_up_after};
@@ -166,16 +177,7 @@ void TestWin32OS::install_java()
     Win32OS os(std::make_unique<SimulatedWin32Backend>(), quick_timing(failing_status ? 60min : 50ms));
 
     OutputCapture log;
-    if (failure.isEmpty()) {
-        os.install_java_21(install_dir);
-    } else {
-        try {
-            os.install_java_21(install_dir);
-            QFAIL("the installation did not fail");
-        } catch (const InstallError &error) {
-            QCOMPARE(error.reason(), failure);
-        }
-    }
+    QCOMPARE(failure_of_java_installation(os), failure);
 
     QCOMPARE(log.lines_equal_to("Удаление файлов установки..."), qsizetype(deletion_logged ? 1 : 0));
     QCOMPARE(QFile::exists(package_on_host), package_left);
@@ -214,16 +216,7 @@ void TestWin32OS::msiexec_status()
     Win32OS os(std::move(backend), quick_timing(std::chrono::minutes(60)));
 
     OutputCapture log;
-    if (failure.isEmpty()) {
-        os.install_java_21(install_dir);
-    } else {
-        try {
-            os.install_java_21(install_dir);
-            QFAIL("the installation did not fail");
-        } catch (const InstallError &error) {
-            QCOMPARE(error.reason(), failure);
-        }
-    }
+    QCOMPARE(failure_of_java_installation(os), failure);
     QCOMPARE(log.lines_equal_to("Установка...."), qsizetype(0));
 }
 
