@@ -181,7 +181,7 @@ build_installer() {
   "$qt/bin/qt-cmake" -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" -DQT_ADDITIONAL_PACKAGES_PREFIX_PATH="$curl;$archive" \
     -DORBHAVEN_BUILD_TESTS=OFF -DORBHAVEN_BUILD_TOOLS=OFF "$@" >/dev/null
-  nice -n 10 cmake --build "$build" -j"$jobs" --target OrbHaven-Installer
+  nice -n 10 cmake --build "$build" -j"$jobs" --target orbhaven-installer
   log "built ${build#"$root"/}/OrbHaven-Installer.exe"
 }
 
