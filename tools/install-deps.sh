@@ -15,6 +15,8 @@ packages=(
   dpkg-dev file lintian desktop-file-utils
   # Windows backend: cross build and Wine
   g++-mingw-w64-x86-64-posix wine wine64 wixl msitools
+  # Windows installer: its libraries from Debian's sources (tools/windows/build.sh)
+  dpkg-dev libz-mingw-w64-dev qt6-base-dev-tools
 )
 # Packages the asset scripts need to regenerate the shipped font and images.
 assets_list="$(dirname "$0")/install-deps-assets.txt"

@@ -105,6 +105,11 @@ public:
         ok &= curl_easy_setopt(_easy.get(), CURLOPT_MAXREDIRS, max_redirects) == CURLE_OK;
         ok &= curl_easy_setopt(_easy.get(), CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
         ok &= curl_easy_setopt(_easy.get(), CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
+#ifdef _WIN32
+        // Schannel checks revocation too; a revocation list it cannot reach must not fail the
+        // installation, a certificate it finds revoked still does.
+        ok &= curl_easy_setopt(_easy.get(), CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_REVOKE_BEST_EFFORT)) == CURLE_OK;
+#endif
         ok &= curl_easy_setopt(_easy.get(), CURLOPT_PATH_AS_IS, 1L) == CURLE_OK;
         ok &= curl_easy_setopt(_easy.get(), CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
         ok &= curl_easy_setopt(_easy.get(), CURLOPT_CONNECTTIMEOUT_MS, connect_ms) == CURLE_OK;

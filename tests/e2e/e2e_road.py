@@ -234,14 +234,17 @@ def click(window, point, times=1):
 # ---------------------------------------------------------------- one installer run
 
 class Installer:
-    def __init__(self, binary, road):
+    """One run of the installer on the road: `command` starts it (the binary, or the binary
+    under a loader such as wine), with the road's environment plus `environment`."""
+
+    def __init__(self, command, road, environment=None):
         self.road = road
         self.stdout = bytearray()
         self.stderr = bytearray()
         self.shot = os.path.join(road.directory, "screen.png")
         self.started = time.monotonic()
-        env = dict(road.env, QT_QPA_PLATFORM="xcb")
-        self.process = subprocess.Popen([binary], env=env, cwd=road.directory, stdin=subprocess.DEVNULL,
+        env = dict(road.env, **(environment if environment is not None else {"QT_QPA_PLATFORM": "xcb"}))
+        self.process = subprocess.Popen(command, env=env, cwd=road.directory, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self._readers = [threading.Thread(target=self._drain, args=(self.process.stdout, self.stdout), daemon=True),
                          threading.Thread(target=self._drain, args=(self.process.stderr, self.stderr), daemon=True)]
@@ -545,7 +548,7 @@ WINDOWS_LINES = ["win32 defined like operating system", "Java not installed", "�
                  "Удаление файлов установки..."] + UNPACKING_LINES + ["Записываю в реестр.", "Запись завершена"]
 WINDOWS_CHECKS = [check_no_failure_lines, check_javafx, check_windows_installation, check_windows_registry,
                   shortcuts_are(True, True), tmp_holds(),
-                  calls_are(["msiexec", "/i", "{install}\\java-21.msi", "/passive", "/norestart"])]
+                  calls_are(["msiexec.exe", "/i", "{install}\\java-21.msi", "/passive", "/norestart"])]
 
 CASES = {
     "ubuntu": Case(
@@ -607,7 +610,7 @@ CASES = {
         lines=["win32 defined like operating system", "Java not installed", "Установка....",
                "Ожидание установки Java прервано"],
         checks=[check_no_failure_lines, check_no_javafx,
-                calls_are(["msiexec", "/i", "{install}\\java-21.msi", "/passive", "/norestart"])]),
+                calls_are(["msiexec.exe", "/i", "{install}\\java-21.msi", "/passive", "/norestart"])]),
     "ubuntu-close-mid-download": Case(
         road="ubuntu", faults=[FAULT_JAVAFX_STALL], close_at="download",
         lines=UBUNTU_LINES + [Prefix("Загрузка отменена: ")],
@@ -736,7 +739,7 @@ def run_case(name, binary, work_dir, keep=False):
         road.start()
         road.env.update(case.environment)
         for run in range(1, case.runs + 1):
-            installer = Installer(binary, road)
+            installer = Installer([binary], road)
             walk(case, installer, road)
             status = installer.wait_for_exit()
             errors = bytes(installer.stderr).decode("utf-8", "replace")

@@ -21,6 +21,8 @@ public:
     unsigned long failure_code = 0;
     // Whether find_file finds the file asked for.
     bool file_present = true;
+    // The exit status run_and_wait gives.
+    unsigned long run_status = 0;
 
     QStringList calls;
 
@@ -56,6 +58,8 @@ public:
         record(QStringLiteral("shortcut %1 -> %2").arg(q(link_path), q(target)));
     }
 
+    std::wstring system_directory() override { return L"C:\\Windows\\System32"; }
+
     std::filesystem::path host_path(const std::wstring &windows_path) override
     {
         QString path = q(windows_path).replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -79,7 +83,7 @@ public:
             words << q(argument);
         words << QStringLiteral("inherit=%1").arg(inherit_handles ? 1 : 0);
         record(words.join(QLatin1Char(' ')));
-        return 0;
+        return run_status;
     }
 
     void set_app_user_model_id(const std::wstring &) override {}

@@ -8,6 +8,9 @@
 //   test_client --read-handle VALUE          exit 7 when handle VALUE reads the marker, else 3
 //   test_client --print TEXT                 "out:TEXT" to standard output, "err:TEXT" to standard error
 //   test_client --exit CODE                  ends with exit status CODE
+//
+// Copied as msiexec.exe beside a program, it stands for a planted msiexec: whatever it is given,
+// it writes planted-msiexec-ran.txt beside itself and ends with status 0.
 
 #include <windows.h>
 
@@ -54,19 +57,40 @@ bool handle_reads_marker(const wchar_t *value)
     return read == size && std::memcmp(content.data(), marker, size) == 0;
 }
 
+// This program's own path; empty when it cannot be had.
+std::wstring own_path()
+{
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (length == 0 || length == MAX_PATH)
+        return {};
+    return std::wstring(path, length);
+}
+
+std::wstring own_directory()
+{
+    std::wstring directory = own_path();
+    directory.erase(directory.find_last_of(L'\\') + 1);
+    return directory;
+}
+
+bool runs_as_msiexec()
+{
+    const std::wstring path = own_path();
+    const std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
+    return CompareStringOrdinal(name.c_str(), -1, L"msiexec.exe", -1, TRUE) == CSTR_EQUAL;
+}
+
 int play_client()
 {
-    wchar_t own_path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, own_path, MAX_PATH);
-    if (length == 0 || length == MAX_PATH)
+    const std::wstring directory = own_directory();
+    if (directory.empty())
         return bad_call;
     std::wstring report = L"launched";
     wchar_t handle[32];
     const DWORD handle_length = GetEnvironmentVariableW(L"TEST_CLIENT_HANDLE", handle, 32);
     if (handle_length > 0 && handle_length < 32)
         report += handle_reads_marker(handle) ? L", handle usable" : L", handle unusable";
-    std::wstring directory(own_path, length);
-    directory.erase(directory.find_last_of(L'\\') + 1);
     return write_file(directory + L"launched.txt", report) ? 0 : bad_call;
 }
 
@@ -84,6 +108,8 @@ int print(const std::wstring &text)
 
 int wmain(int argc, wchar_t **argv)
 {
+    if (runs_as_msiexec())
+        return write_file(own_directory() + L"planted-msiexec-ran.txt", L"ran") ? 0 : bad_call;
     if (argc == 1)
         return play_client();
     const std::wstring mode = argv[1];

@@ -2,6 +2,7 @@
 // entries, the shortcuts, the JDK package through the real msiexec, and the start of the client.
 
 #include "OS/concrete/win32_native_backend.h"
+#include "OS/concrete/win32_operation_error.h"
 #include "OS/concrete/win32_operations.h"
 
 #include "check.h"
@@ -125,15 +126,38 @@ void add_java_cases(TestRun &run, const Fixtures &fixtures)
         const std::wstring directory = join(fixtures.root(), L"Orb Haven Java");
         const std::wstring package = join(directory, L"java-21.msi");
         CHECK(is_file(package));
+        // An msiexec.exe planted beside the program, where a bare name is looked for first.
+        const std::wstring program_directory = std::filesystem::path(fixtures.test_client()).parent_path().wstring();
+        const std::wstring planted = join(program_directory, L"msiexec.exe");
+        const std::wstring planted_ran = join(program_directory, L"planted-msiexec-ran.txt");
+        CHECK(CopyFileW(fixtures.test_client().c_str(), planted.c_str(), FALSE));
         LoggedOperations operations;
         CHECK(!operations->check_java_installed());
         operations->install_java_21(directory);
+        DeleteFileW(planted.c_str());
+        CHECK(!is_file(planted_ran));
         CHECK(key_present(HKEY_LOCAL_MACHINE, jdk_keys + L"\\21.0.1.12"));
         CHECK(operations->check_java_installed());
         CHECK(!is_file(package));
         CHECK(operations.logged("Удаление файлов установки..."));
         // The key was there at the first look.
         CHECK(!operations.logged("Установка...."));
+    });
+
+    run.run("install_java_21 fails at once with msiexec's status when the package is no package", [&] {
+        const std::wstring directory = fixtures.fresh_directory(L"not a package");
+        write_text(join(directory, L"java-21.msi"), "not a Windows Installer package");
+        LoggedOperations operations;
+        std::string reason;
+        try {
+            operations->install_java_21(directory);
+        } catch (const Win32OperationError &error) {
+            reason = error.what();
+        }
+        // The code itself is the system's to choose (Windows and Wine differ); the reason names it.
+        CHECK(reason.starts_with("Java не установлена: установщик Windows завершился с кодом "));
+        CHECK(!operations.logged("Установка...."));
+        CHECK(is_file(join(directory, L"java-21.msi")));
     });
 }
 

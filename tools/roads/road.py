@@ -150,6 +150,56 @@ class RoadError(Exception):
     pass
 
 
+class LocalServer:
+    """tools/test-server/server.py, started in a session of its own and ready when made; its
+    start-up line is `info`. With `commands`, command() sends it commands on its standard input
+    (new payloads, faults) and gives the answer."""
+
+    def __init__(self, server_dir, faults=(), commands=False):
+        port_file = os.path.join(server_dir, "ready.json")
+        if os.path.exists(port_file):
+            os.remove(port_file)
+        command = [sys.executable, SERVER, "--data-dir", server_dir, "--port-file", port_file,
+                   "--log-file", os.path.join(server_dir, "requests.log")]
+        if not commands:
+            command.append("--ignore-stdin")
+        for rule in faults:
+            command += ["--fault", rule if isinstance(rule, str) else json.dumps(rule)]
+        # A session of its own: Ctrl+C in a terminal ends the installer, and stop() the server.
+        self.process = subprocess.Popen(command, stdin=subprocess.PIPE if commands else subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE if commands else subprocess.DEVNULL,
+                                        start_new_session=True, text=True)
+        if commands:
+            self.process.stdout.readline()  # the start-up line, also in the port file
+        deadline = time.monotonic() + 60
+        while not os.path.exists(port_file):
+            if self.process.poll() is not None:
+                raise RoadError("the local server ended at start-up with status %d" % self.process.returncode)
+            if time.monotonic() > deadline:
+                self.stop()
+                raise RoadError("the local server was not ready within 60 s")
+            time.sleep(0.05)
+        with open(port_file) as source:
+            self.info = json.load(source)
+
+    def command(self, **fields):
+        self.process.stdin.write(json.dumps(fields) + "\n")
+        self.process.stdin.flush()
+        answer = json.loads(self.process.stdout.readline())
+        if not answer.get("ok"):
+            raise RoadError("the local server refused %s: %s" % (fields.get("cmd"), answer))
+        return answer
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
 class Road:
     """One road, set up in `directory` (a fresh temporary one when not given):
 
@@ -220,8 +270,10 @@ class Road:
         self.env = self._environment()
         return self
 
-    def _write_stub(self, name, body):
-        path = os.path.join(self.bin, name)
+    def _write_stub(self, name, body, folder=None):
+        folder = folder or self.bin
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, name)
         with open(path, "w") as out:
             out.write(STUB_HEAD + body)
         os.chmod(path, 0o755)
@@ -232,7 +284,8 @@ class Road:
             self._write_stub("hdiutil", HDIUTIL)
             self._write_stub("open", OPEN)
         if self.is_windows:
-            self._write_stub("msiexec", MSIEXEC)
+            # The installer starts it from the system directory, never from the search path.
+            self._write_stub("msiexec.exe", MSIEXEC, self.windows_path("C:\\Windows\\System32"))
             # The JDK's key as msiexec adds it, in either encoding of the registry file.
             os.makedirs(self.stub_data, exist_ok=True)
             for name, encoding in (("jdk-key.utf8", "utf-8"), ("jdk-key.utf16", "utf-16-le")):
@@ -240,26 +293,8 @@ class Road:
                     out.write(("\r\n" + JDK_SECTION).encode(encoding))
 
     def _start_server(self):
-        port_file = os.path.join(self.server_dir, "ready.json")
-        if os.path.exists(port_file):
-            os.remove(port_file)
-        command = [sys.executable, SERVER, "--data-dir", self.server_dir, "--port-file", port_file,
-                   "--log-file", os.path.join(self.server_dir, "requests.log"), "--ignore-stdin"]
-        for rule in self.faults:
-            command += ["--fault", rule if isinstance(rule, str) else json.dumps(rule)]
-        # A session of its own: Ctrl+C in a terminal ends the installer, and stop() the server.
-        self.server = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                       start_new_session=True)
-        deadline = time.monotonic() + 60
-        while not os.path.exists(port_file):
-            if self.server.poll() is not None:
-                raise RoadError("the local server ended at start-up with status %d" % self.server.returncode)
-            if time.monotonic() > deadline:
-                self.stop()
-                raise RoadError("the local server was not ready within 60 s")
-            time.sleep(0.05)
-        with open(port_file) as source:
-            self.server_info = json.load(source)
+        self.server = LocalServer(self.server_dir, self.faults)
+        self.server_info = self.server.info
 
     def _environment(self):
         # Nothing of the caller's own overrides leaks into the road.
@@ -290,13 +325,8 @@ class Road:
         return env
 
     def stop(self):
-        if self.server and self.server.poll() is None:
-            self.server.terminate()
-            try:
-                self.server.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.server.kill()
-                self.server.wait()
+        if self.server:
+            self.server.stop()
         self.server = None
 
     def remove(self):

@@ -62,14 +62,7 @@ trap cleanup EXIT
 
 echo "== Wine prefix"
 started=$SECONDS
-wineboot --init 2>/dev/null
-wineserver -w
-# The user's folders link into the (scratch) home; make them plain folders of the prefix.
-users="$WINEPREFIX/drive_c/users"
-user_dir=$(find "$users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n 1)
-while IFS= read -r -d '' link; do
-  rm "$link" && mkdir "$link"
-done < <(find "$user_dir" -maxdepth 5 -type l -print0)
+user_dir=$(tools/wine/make-prefix.sh)
 prefix_seconds=$((SECONDS - started))
 
 echo "== fixtures"

@@ -15,10 +15,14 @@
 #include <QLabel>
 #include <QPushButton>
 
-FinishWindow::FinishWindow(std::optional<InstallationConfig> install_config, AbstractOS &work_os, QString defined_os,
-                           std::unique_ptr<AbstractOS> owned_os)
-    : _install_config(std::move(install_config)), _work_os(work_os), _defined_os(std::move(defined_os)),
-      _owned_os(std::move(owned_os))
+FinishWindow::FinishWindow(InstallationConfig install_config, std::unique_ptr<AbstractOS> work_os, QString defined_os)
+    : FinishWindow(std::optional<InstallationConfig>(std::move(install_config)), *work_os, std::move(defined_os))
+{
+    _owned_os = std::move(work_os);
+}
+
+FinishWindow::FinishWindow(std::optional<InstallationConfig> install_config, AbstractOS &work_os, QString defined_os)
+    : _install_config(std::move(install_config)), _work_os(work_os), _defined_os(std::move(defined_os))
 {
     frame::build(*this, frame::short_screen_size);
 

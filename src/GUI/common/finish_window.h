@@ -18,9 +18,11 @@ class FinishWindow final : public QMainWindow {
 
 public:
     // `defined_os` is "win32" from the Windows screens, the platform key from the others.
-    // `owned_os`, when given, is `work_os` itself, handed over by the screen that made it.
-    FinishWindow(std::optional<InstallationConfig> install_config, AbstractOS &work_os, QString defined_os,
-                 std::unique_ptr<AbstractOS> owned_os = nullptr);
+    // macOS and Linux: start-up owns `work_os` for the whole run; this screen only uses it.
+    FinishWindow(std::optional<InstallationConfig> install_config, AbstractOS &work_os, QString defined_os);
+    // Windows: the progress screen that made `work_os` hands it over, and this screen owns it
+    // from then on.
+    FinishWindow(InstallationConfig install_config, std::unique_ptr<AbstractOS> work_os, QString defined_os);
     ~FinishWindow() override;
 
     bool start_game = true;
@@ -40,7 +42,8 @@ private:
     bool launch();
 
     std::optional<InstallationConfig> _install_config;
+    // Set only when this screen owns the platform object (Windows); _work_os is then that object.
+    std::unique_ptr<AbstractOS> _owned_os;
     AbstractOS &_work_os;
     QString _defined_os;
-    std::unique_ptr<AbstractOS> _owned_os;
 };

@@ -14,11 +14,11 @@
 namespace windows_gui {
 
 Installation::Installation(InstallationConfig config)
-    : install_config(std::move(config)), _win32_os_owner(std::make_unique<Win32OS>()), _win32_os(*_win32_os_owner)
+    : install_config(std::move(config)), _win32_os(std::make_unique<Win32OS>())
 {
     build_screen(windows_styles::select_icons_label_style);
 
-    begin_installation(_win32_os.check_java_installed());
+    begin_installation(_win32_os->check_java_installed());
 }
 
 Installation::~Installation()
@@ -35,7 +35,7 @@ QString Installation::catalogue_key() const
 
 AbstractOS &Installation::platform_os()
 {
-    return _win32_os;
+    return *_win32_os;
 }
 
 QString Installation::download_directory() const
@@ -55,7 +55,7 @@ QString Installation::java_package_argument() const
 
 void Installation::write_to_registry()
 {
-    registry_writer = std::make_unique<RegistryWriter>(install_config.install_path(), _win32_os);
+    registry_writer = std::make_unique<RegistryWriter>(install_config.install_path(), *_win32_os);
     connect(registry_writer.get(), &RegistryWriter::succeeded, this, &Installation::write_to_registry_succeeded);
     connect(registry_writer.get(), &RegistryWriter::finished, this, &Installation::write_to_registry_finished);
     begin_step(*registry_writer, [this] { write_to_registry(); });
@@ -80,7 +80,7 @@ void Installation::write_to_registry_finished()
 
 void Installation::create_icons()
 {
-    icons_creator = std::make_unique<IconsCreator>(install_config, _win32_os);
+    icons_creator = std::make_unique<IconsCreator>(install_config, *_win32_os);
     connect(icons_creator.get(), &IconsCreator::succeeded, this, &Installation::create_icons_succeeded);
     connect(icons_creator.get(), &IconsCreator::finished, this, &Installation::create_icons_finished);
     begin_step(*icons_creator, [this] { create_icons(); });
@@ -100,7 +100,10 @@ void Installation::create_icons_finished()
 void Installation::finish_all_installation()
 {
     progress_bar->setValue(100);
-    finish_window = new FinishWindow(install_config, _win32_os, catalogue_key(), std::move(_win32_os_owner));
+    // Without shortcuts the registry writer's thread may still be ending: it is joined (a short
+    // wait, its job is done) before the platform object it holds changes hands.
+    end_worker(registry_writer);
+    finish_window = new FinishWindow(install_config, std::move(_win32_os), catalogue_key());
     frame::switch_screen(*this, finish_window);
 }
 

@@ -50,9 +50,9 @@ protected:
     void after_executable() override { write_to_registry(); }
 
 private:
-    // Made by this screen, handed to the finish screen at the end.
-    std::unique_ptr<Win32OS> _win32_os_owner;
-    Win32OS &_win32_os;
+    // Made by this screen and owned by it until the finish, when it goes to the finish screen
+    // once every worker that used it has ended; empty from then on.
+    std::unique_ptr<Win32OS> _win32_os;
 };
 
 } // namespace windows_gui

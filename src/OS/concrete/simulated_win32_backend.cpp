@@ -108,6 +108,11 @@ std::optional<QString> SimulatedWin32Backend::shortcut_target(const QString &lin
     return QString::fromUtf8(file.readAll()).trimmed();
 }
 
+std::wstring SimulatedWin32Backend::system_directory()
+{
+    return L"C:\\Windows\\System32";
+}
+
 std::filesystem::path SimulatedWin32Backend::host_path(const std::wstring &windows_path)
 {
     return QFileInfo(dev_overrides::windows_path_on_host(from_windows(windows_path))).filesystemFilePath();

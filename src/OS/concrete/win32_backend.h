@@ -49,6 +49,11 @@ public:
     // Writes a shortcut file whose only setting is its target path.
     virtual void create_shortcut(const std::wstring &link_path, const std::wstring &target) = 0;
 
+    // The Windows system directory (C:\Windows\System32 on a usual machine): the system's own
+    // programs are started from there by full path, never found by the search that begins in
+    // the installer's own folder.
+    virtual std::wstring system_directory() = 0;
+
     // Where a Windows path lies on this host's file system (itself on Windows).
     virtual std::filesystem::path host_path(const std::wstring &windows_path) = 0;
 

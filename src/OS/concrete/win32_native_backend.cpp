@@ -405,6 +405,15 @@ void Win32NativeBackend::create_shortcut(const std::wstring &link_path, const st
     invoke_or_throw(shortcut.get(), L"Save", DISPATCH_METHOD, nullptr);
 }
 
+std::wstring Win32NativeBackend::system_directory()
+{
+    wchar_t buffer[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(buffer, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        fail("GetSystemDirectoryW", length == 0 ? GetLastError() : ERROR_INSUFFICIENT_BUFFER);
+    return std::wstring(buffer, length);
+}
+
 std::filesystem::path Win32NativeBackend::host_path(const std::wstring &windows_path)
 {
     return std::filesystem::path(windows_path);

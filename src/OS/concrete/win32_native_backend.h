@@ -19,6 +19,7 @@ public:
     std::wstring special_folder(SpecialFolder folder) override;
     void create_shortcut(const std::wstring &link_path, const std::wstring &target) override;
 
+    std::wstring system_directory() override;
     std::filesystem::path host_path(const std::wstring &windows_path) override;
     std::optional<std::wstring> find_file(const std::wstring &directory, const std::wstring &name) override;
 

@@ -26,6 +26,7 @@ const std::wstring scheme_command_key = L"orbhaven\\shell\\open\\command";
 // The downloaded JDK package, the client as downloaded and as looked up when started, the
 // uninstaller and the shortcut file.
 const std::wstring java_package_name = L"java-21.msi";
+const std::wstring msiexec_name = L"msiexec.exe";
 const std::wstring client_name = L"OrbHaven.exe";
 const std::wstring client_launch_name = L"Orbhaven.exe";
 const std::wstring uninstaller_name = L"Uninstall.exe";
@@ -36,6 +37,31 @@ constexpr std::chrono::milliseconds stop_check_interval{20};
 
 const char registry_reason[] =
     "Не удалось записать данные в реестр Windows. Запустите установщик от имени администратора.";
+
+// Exit statuses of msiexec that mean the package is installed: done, done with a restart
+// started (1641), done with a restart needed (3010).
+bool msiexec_succeeded(unsigned long status)
+{
+    return status == 0 || status == 1641 || status == 3010;
+}
+
+// What a failing exit status of msiexec means, in the player's words.
+std::string msiexec_status_meaning(unsigned long status)
+{
+    switch (status) {
+    case 1601: return "служба установщика Windows недоступна";
+    case 1602: return "установка отменена";
+    case 1603: return "неустранимая ошибка при установке";
+    case 1618: return "уже выполняется другая установка";
+    case 1619: return "не удалось открыть пакет установки";
+    case 1620: return "пакет установки повреждён";
+    case 1625: return "установка запрещена политикой системы";
+    case 1633: return "пакет не подходит для этого процессора";
+    case 1638: return "уже установлена другая версия этого продукта";
+    case 1639: return "неверные параметры командной строки";
+    default: return "неизвестная ошибка установщика Windows";
+    }
+}
 
 std::wstring widen(const char *ascii)
 {
@@ -131,11 +157,18 @@ bool Win32Operations::check_java_installed()
 void Win32Operations::install_java_21(const std::wstring &directory)
 {
     const std::wstring package = join(directory, java_package_name);
-    // Its exit status says nothing reliable (a reboot request, a cancelled dialog): only the
-    // JDK's registry key tells that the installation has completed.
-    failing_with("Не удалось запустить установщик Java (msiexec).", [&] {
-        return _backend.run_and_wait(L"msiexec", {L"/i", package, L"/passive", L"/norestart"}, true);
+    // By full path from the system directory: a bare name would first be looked for in the
+    // installer's own folder (often Downloads), where any msiexec.exe would run elevated.
+    const unsigned long status = failing_with("Не удалось запустить установщик Java (msiexec).", [&] {
+        const std::wstring msiexec = join(_backend.system_directory(), msiexec_name);
+        return _backend.run_and_wait(msiexec, {L"/i", package, L"/passive", L"/norestart"}, true);
     });
+    // A refusal or a failure ends the step at once. Success, also with a restart pending, goes on
+    // to the JDK's registry key, which alone tells that the installation has completed.
+    if (!msiexec_succeeded(status))
+        throw Win32OperationError("Java не установлена: установщик Windows завершился с кодом " +
+                                      std::to_string(status) + " (" + msiexec_status_meaning(status) + ").",
+                                  "msiexec " + utf8(package) + " exit status " + std::to_string(status));
 
     using std::chrono::steady_clock;
     const auto give_up_at = steady_clock::now() + _timing.give_up_after;

@@ -30,8 +30,9 @@ public:
     // Whether HKLM\SOFTWARE\Eclipse Adoptium\JDK\21.0.1.12 exists. Never fails: a key that
     // cannot be opened counts as absent.
     bool check_java_installed();
-    // Runs msiexec on `directory`\java-21.msi, waits for the JDK key (checking every
-    // poll_interval, giving up after give_up_after), then deletes the package if it is still there.
+    // Runs the system directory's msiexec on `directory`\java-21.msi; fails at once when it
+    // reports a failure; waits for the JDK key (checking every poll_interval, giving up after
+    // give_up_after), then deletes the package if it is still there.
     // Once stop_waiting() has been called the wait ends with OperationStopped.
     void install_java_21(const std::wstring &directory);
     // Ends the wait of install_java_21, the one that may last for minutes, at once or as soon as

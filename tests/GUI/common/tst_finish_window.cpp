@@ -42,15 +42,17 @@ int run_child(int &argc, char **argv)
     RecordingOS recording;
     MacOS mac(QStringLiteral("darwin"));
     AbstractOS &os = identifier.contains(u"darwin") ? static_cast<AbstractOS &>(mac) : recording;
-    std::optional<InstallationConfig> config;
+    // The Windows progress screen hands its platform object over; the others lend start-up's.
+    std::unique_ptr<FinishWindow> screen;
     if (identifier == u"win32")
-        config.emplace(QStringLiteral("C:\\Games\\OrbHaven"), false, false);
-
-    FinishWindow screen(config, os, identifier);
-    screen.show();
+        screen = std::make_unique<FinishWindow>(InstallationConfig(QStringLiteral("C:\\Games\\OrbHaven"), false, false),
+                                                std::make_unique<RecordingOS>(), identifier);
+    else
+        screen = std::make_unique<FinishWindow>(std::nullopt, os, identifier);
+    screen->show();
     if (qEnvironmentVariable("FINISH_TEST_TICKED") == u"no")
-        QTest::mouseClick(screen.start_game_checkbox, Qt::LeftButton, {}, QPoint(5, 20));
-    QTest::mouseClick(screen.finish_installation_button, Qt::LeftButton);
+        QTest::mouseClick(screen->start_game_checkbox, Qt::LeftButton, {}, QPoint(5, 20));
+    QTest::mouseClick(screen->finish_installation_button, Qt::LeftButton);
     return button_returned;
 }
 

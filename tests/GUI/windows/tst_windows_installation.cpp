@@ -64,7 +64,7 @@ void TestWindowsInstallation::windows_road()
     const QString registry = road.root() + QStringLiteral("/registry.reg");
     QVERIFY(fixture_files::write(registry, seeded_registry(jdk_present)));
     // The package's own installer registers the JDK.
-    road.stubs().add(QStringLiteral("msiexec"), "printf '\\n[HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Eclipse Adoptium\\\\JDK\\\\21.0.1.12]\\n' >> '"
+    road.stubs().write_script(road.root() + QStringLiteral("/C/Windows/System32/msiexec.exe"), "printf '\\n[HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Eclipse Adoptium\\\\JDK\\\\21.0.1.12]\\n' >> '"
                                                     + QFile::encodeName(registry) + "'");
     const QString directory = road.root() + QStringLiteral("/C/Program Files/OrbHaven");
     QVERIFY(QDir().mkpath(directory));
@@ -77,7 +77,9 @@ void TestWindowsInstallation::windows_road()
     bar.watch(*screen);
     screen->show();
     QTRY_VERIFY_WITH_TIMEOUT(open_window<FinishWindow>(), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(screen.isNull(), 10000); // gone once the registry writer has ended
+    // The platform object changes hands only once no worker of the progress screen holds it.
+    QVERIFY(screen.isNull() || (!screen->registry_writer && !screen->icons_creator));
+    QTRY_VERIFY_WITH_TIMEOUT(screen.isNull(), 10000);
     const QByteArray log = output.text();
     QDir::setCurrent(previous_directory);
 
@@ -108,7 +110,7 @@ void TestWindowsInstallation::windows_road()
     QVERIFY(QFile::exists(road.home() + QStringLiteral("/.orbhaven/v2/javafx/lib/javafx.base.jar")));
     if (!jdk_present) {
         QCOMPARE(road.stubs().calls(),
-                 (QList<QStringList>{{"msiexec", "/i", install_path + QStringLiteral("\\java-21.msi"), "/passive", "/norestart"}}));
+                 (QList<QStringList>{{"msiexec.exe", "/i", install_path + QStringLiteral("\\java-21.msi"), "/passive", "/norestart"}}));
     }
 
     // The registration.

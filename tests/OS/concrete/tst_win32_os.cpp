@@ -36,6 +36,23 @@ const QByteArray machine_registry = "Windows Registry Editor Version 5.00\n\n"
                                     "\"ExecutionPolicy\"=\"Restricted\"\n\n"
                                     "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall]\n\n";
 
+// The body of a planted program that would pass for msiexec: it notes that it ran.
+QByteArray register_jdk_and_record(const QString &log)
+{
+    return "echo ran >> '" + QFile::encodeName(log) + "'\ncat >> \"$ORBHAVEN_ROOT/registry.reg\" <<'END'\n" + jdk_section + "END\n";
+}
+
+// What the player reads when the JDK's installation fails; empty when it succeeds.
+QString failure_of_java_installation(Win32OS &os)
+{
+    try {
+        os.install_java_21(install_dir);
+        return {};
+    } catch (const InstallError &error) {
+        return error.reason();
+    }
+}
+
 Win32Operations::JavaInstallTiming quick_timing(std::chrono::milliseconds give_up_after)
 {
     return Win32Operations::JavaInstallTiming{10ms, give_up_after};
@@ -54,6 +71,8 @@ private Q_SLOTS:
     void jdk_presence();
     void install_java_data();
     void install_java();
+    void msiexec_status_data();
+    void msiexec_status();
     void install_java_without_msiexec_fails_at_once();
     void install_java_logs_every_failed_check();
     void stop_request_ends_the_wait_for_the_jdk_data();
@@ -119,42 +138,86 @@ void TestWin32OS::jdk_presence()
 void TestWin32OS::install_java_data()
 {
     QTest::addColumn<QByteArray>("msiexec");
-    QTest::addColumn<bool>("succeeds");
     QTest::addColumn<bool>("package_left");
     QTest::addColumn<bool>("deletion_logged");
+    // Empty when the installation succeeds, else what the player reads.
+    QTest::addColumn<QString>("failure");
 
     const QByteArray register_jdk = "cat >> \"$ORBHAVEN_ROOT/registry.reg\" <<'END'\n" + jdk_section + "END\n";
-    QTest::newRow("msiexec registers the JDK") << register_jdk << true << false << true;
-    QTest::newRow("package already gone") << register_jdk + "rm -f \"$PACKAGE_ON_HOST\"\n" << true << false << false;
-    QTest::newRow("installation never completes") << QByteArray("exit 1603") << false << true << false;
+    QTest::newRow("msiexec registers the JDK") << register_jdk << false << true << QString();
+    QTest::newRow("package already gone") << register_jdk + "rm -f \"$PACKAGE_ON_HOST\"\n" << false << false << QString();
+    QTest::newRow("success without the key: the wait gives up") << QByteArray("exit 0") << true << false
+        << QStringLiteral("Установка Java не завершилась. Запустите установщик ещё раз.");
+    QTest::newRow("msiexec fails") << QByteArray("exit 1") << true << false
+        << QStringLiteral("Java не установлена: установщик Windows завершился с кодом 1 (неизвестная ошибка установщика Windows).");
 }
 
+// msiexec runs from the system directory, never from the search path; a failing status ends the
+// step at once, success waits for the JDK's registry key.
 void TestWin32OS::install_java()
 {
     QFETCH(QByteArray, msiexec);
-    QFETCH(bool, succeeds);
     QFETCH(bool, package_left);
     QFETCH(bool, deletion_logged);
+    QFETCH(QString, failure);
     seed_registry(machine_registry);
     const QString package_name = files_naming::java_naming.lookup(u"win32").value();
     const QString package_on_host = host_install_dir() + QLatin1Char('/') + package_name;
     QVERIFY(fixture_files::write(package_on_host, "msi"));
     _machine->env().set("PACKAGE_ON_HOST", QFile::encodeName(package_on_host));
     StubPrograms stubs;
-    stubs.add(QStringLiteral("msiexec"), msiexec);
-    Win32OS os(std::make_unique<SimulatedWin32Backend>(), quick_timing(50ms));
+    stubs.write_script(root(QStringLiteral("C/Windows/System32/msiexec.exe")), msiexec);
+    // Planted on the search path: never to be run.
+    const QString planted_log = root(QStringLiteral("planted.log"));
+    for (const QString &name : {QStringLiteral("msiexec"), QStringLiteral("msiexec.exe")})
+        stubs.add(name, register_jdk_and_record(planted_log));
+    // A failing status must end the step without the wait for the key, which would outlast the
+    // test; otherwise the wait gives up soon.
+    const bool failing_status = failure.startsWith(u"Java не установлена");
+    Win32OS os(std::make_unique<SimulatedWin32Backend>(), quick_timing(failing_status ? 60min : 50ms));
 
     OutputCapture log;
-    if (succeeds)
-        os.install_java_21(install_dir);
-    else
-        QVERIFY_THROWS_EXCEPTION(InstallError, os.install_java_21(install_dir));
+    QCOMPARE(failure_of_java_installation(os), failure);
 
     QCOMPARE(log.lines_equal_to("Удаление файлов установки..."), qsizetype(deletion_logged ? 1 : 0));
     QCOMPARE(QFile::exists(package_on_host), package_left);
+    QVERIFY(!QFile::exists(planted_log));
     // The package path with its spaces is one argument.
-    QCOMPARE(stubs.calls(), (QList<QStringList>{{"msiexec", "/i", install_dir + QLatin1Char('\\') + package_name,
+    QCOMPARE(stubs.calls(), (QList<QStringList>{{"msiexec.exe", "/i", install_dir + QLatin1Char('\\') + package_name,
                                                  "/passive", "/norestart"}}));
+}
+
+void TestWin32OS::msiexec_status_data()
+{
+    QTest::addColumn<unsigned long>("status");
+    // Empty when the installation goes on to the JDK's key, which is there at the first look.
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("installed") << 0ul << QString();
+    QTest::newRow("installed, restart started") << 1641ul << QString();
+    QTest::newRow("installed, restart needed") << 3010ul << QString();
+    const QString prefix = QStringLiteral("Java не установлена: установщик Windows завершился с кодом ");
+    QTest::newRow("another installation running") << 1618ul << prefix + "1618 (уже выполняется другая установка).";
+    QTest::newRow("cancelled by the player") << 1602ul << prefix + "1602 (установка отменена).";
+    QTest::newRow("fatal error") << 1603ul << prefix + "1603 (неустранимая ошибка при установке).";
+    QTest::newRow("package cannot be opened") << 1619ul << prefix + "1619 (не удалось открыть пакет установки).";
+    QTest::newRow("undocumented status") << 42ul << prefix + "42 (неизвестная ошибка установщика Windows).";
+}
+
+// The status msiexec ends with decides at once; a failure is never followed by the wait for a key
+// that will not come (which would outlast the test).
+void TestWin32OS::msiexec_status()
+{
+    QFETCH(unsigned long, status);
+    QFETCH(QString, failure);
+    auto backend = std::make_unique<RecordingWin32Backend>(_machine->root());
+    backend->run_status = status;
+    backend->absent_key_checks = failure.isEmpty() ? 0 : std::numeric_limits<int>::max();
+    Win32OS os(std::move(backend), quick_timing(std::chrono::minutes(60)));
+
+    OutputCapture log;
+    QCOMPARE(failure_of_java_installation(os), failure);
+    QCOMPARE(log.lines_equal_to("Установка...."), qsizetype(0));
 }
 
 void TestWin32OS::install_java_without_msiexec_fails_at_once()
@@ -179,7 +242,7 @@ void TestWin32OS::install_java_logs_every_failed_check()
     os.install_java_21(install_dir);
     QCOMPARE(log.lines_equal_to("Установка...."), qsizetype(3));
     // msiexec reports into the installer's own output, so it inherits the standard handles.
-    QCOMPARE(machine.calls, QStringList{QStringLiteral("run msiexec /i %1\\java-21.msi /passive /norestart inherit=1").arg(install_dir)});
+    QCOMPARE(machine.calls, QStringList{QStringLiteral("run C:\\Windows\\System32\\msiexec.exe /i %1\\java-21.msi /passive /norestart inherit=1").arg(install_dir)});
 }
 
 void TestWin32OS::stop_request_ends_the_wait_for_the_jdk_data()
@@ -225,7 +288,7 @@ void TestWin32OS::stop_request_ends_the_wait_for_the_jdk()
 
     QVERIFY(stopped);
     QCOMPARE(log, (QStringList{QStringLiteral("Установка...."), QStringLiteral("Ожидание установки Java прервано")}));
-    QCOMPARE(machine.calls, QStringList{QStringLiteral("run msiexec /i %1\\java-21.msi /passive /norestart inherit=1").arg(install_dir)});
+    QCOMPARE(machine.calls, QStringList{QStringLiteral("run C:\\Windows\\System32\\msiexec.exe /i %1\\java-21.msi /passive /norestart inherit=1").arg(install_dir)});
 }
 
 void TestWin32OS::registry_entries()
