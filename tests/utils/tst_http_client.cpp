@@ -126,7 +126,10 @@ void TestHttpClient::failures()
     const QString base = address == u"refused" ? QStringLiteral("https://127.0.0.1:%1").arg(closed_port()) : _server.base_url();
 
     const std::atomic<bool> abort_flag{aborted};
-    const HttpClient client(&abort_flag, HttpClient::Settings{std::chrono::milliseconds(700)});
+    // A short stall limit only where a stall is the point: on a loaded machine (or under the
+    // sanitizers) a handshake alone can take longer than that.
+    const std::chrono::milliseconds stall_limit(kind == Kind::Stalled ? 700 : 15000);
+    const HttpClient client(&abort_flag, HttpClient::Settings{stall_limit});
     try {
         const std::unique_ptr<HttpClient::Stream> stream = client.open(base + java_path());
         stream->read_body([](QByteArrayView) {});
