@@ -460,7 +460,7 @@ class TunnelHandler(socketserver.BaseRequestHandler):
             client.sendall(b"HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
             return
         upstream.settimeout(None)
-        client.sendall(b"HTTP/1.1 200 Connection established\r\nProxy-Agent: OrbHavenTestProxy\r\n\r\n")
+        client.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
         backwards = threading.Thread(target=self.pump, args=(upstream, client), daemon=True)
         backwards.start()
         self.pump(client, upstream)
