@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <filesystem>
@@ -59,19 +60,33 @@ void AbstractOS::install_openjfx(const QString &installation_directory)
         throw InstallError(QStringLiteral("Не удалось удалить старую копию JavaFX в %1.").arg(javafx_dir));
 
     log_line(QStringLiteral("Распаковываю JavaFX"));
-    const QString archive_path = installation_directory + QLatin1Char('/') + QLatin1String(files_naming::javafx_archive_name);
+    const QString archive_name = QLatin1String(files_naming::javafx_archive_name);
+    const QString archive_path = installation_directory + QLatin1Char('/') + archive_name;
     const ArchiveExtractor archive(archive_path, ArchiveExtractor::Format::Zip);
 
     // The SDK sits under one top directory, named by the first entry; it becomes "javafx".
     const QString first_entry = archive.first_entry_name();
-    const QString top_dir = QDir::cleanPath(common_dir + QLatin1Char('/') + first_entry.left(first_entry.lastIndexOf(QLatin1Char('/'))));
-    if (first_entry.lastIndexOf(QLatin1Char('/')) < 0 || top_dir == QDir::cleanPath(common_dir))
-        throw InstallError(QStringLiteral("Архив %1 не похож на JavaFX SDK: в нём нет общей папки.").arg(QLatin1String(files_naming::javafx_archive_name)),
+    const qsizetype last_slash = first_entry.lastIndexOf(QLatin1Char('/'));
+    if (last_slash < 0 || QDir::cleanPath(first_entry.left(last_slash)) == QLatin1String("."))
+        throw InstallError(QStringLiteral("Архив %1 не похож на JavaFX SDK: в нём нет общей папки.").arg(archive_name),
                            QStringLiteral("first entry: %1").arg(first_entry));
 
-    archive.extract_to(common_dir);
+    // The archive is unpacked into a fresh folder of its own beside "javafx", so the folder that
+    // becomes "javafx" is one this unpacking made: the first entry's name comes from the central
+    // directory, the unpacked names from the entries themselves, and the two need not agree.
+    // Whatever else the folder holds goes with it, and so does a half-done unpacking.
+    QTemporaryDir unpacked(common_dir + QStringLiteral("/.javafx-unpacking-XXXXXX"));
+    if (!unpacked.isValid())
+        throw InstallError(QStringLiteral("Не удалось создать временную папку в %1.").arg(common_dir), unpacked.errorString());
+    archive.extract_to(unpacked.path());
 
-    if (top_dir != QDir::cleanPath(javafx_dir) && !QDir().rename(top_dir, javafx_dir))
+    const QString unpacked_root = QDir::cleanPath(unpacked.path());
+    const QString top_dir = QDir::cleanPath(unpacked_root + QLatin1Char('/') + first_entry.left(last_slash));
+    const QFileInfo top_info(top_dir);
+    if (!top_dir.startsWith(unpacked_root + QLatin1Char('/')) || !top_info.isDir() || top_info.isSymLink())
+        throw InstallError(QStringLiteral("Архив %1 повреждён: его оглавление не совпадает с содержимым. Скачайте его заново.").arg(archive_name),
+                           QStringLiteral("first entry %1 names no folder the unpacking made").arg(first_entry));
+    if (!QDir().rename(top_dir, javafx_dir))
         throw InstallError(QStringLiteral("Не удалось переименовать распакованную папку JavaFX."),
                            QStringLiteral("%1 -> %2").arg(top_dir, javafx_dir));
     if (!QFile::remove(archive_path))

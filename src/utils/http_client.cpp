@@ -67,6 +67,41 @@ bool header_named(QByteArrayView line, const char *name)
         && qstrnicmp(line.data(), name, length) == 0;
 }
 
+struct UrlFree {
+    void operator()(CURLU *url) const { curl_url_cleanup(url); }
+};
+
+// Why the client will not send a request to `target`, resolved against `base` when that is
+// given (a redirect's Location may be relative); no value when it may. Only https is spoken,
+// and no address may carry a user name or password: libcurl would send them as credentials.
+std::optional<QString> refusal_of(const char *base, const QByteArray &target)
+{
+    // Parsed as libcurl parses a Location it follows.
+    constexpr unsigned flags = CURLU_URLENCODE | CURLU_ALLOW_SPACE | CURLU_PATH_AS_IS | CURLU_NON_SUPPORT_SCHEME;
+    const std::unique_ptr<CURLU, UrlFree> url(curl_url());
+    if (!url || (base && curl_url_set(url.get(), CURLUPART_URL, base, flags) != CURLUE_OK)
+        || curl_url_set(url.get(), CURLUPART_URL, target.constData(), flags) != CURLUE_OK)
+        return QStringLiteral("not a valid address: %1").arg(QString::fromUtf8(target));
+    const auto part = [&](CURLUPart which) -> std::optional<QByteArray> {
+        char *text = nullptr;
+        if (curl_url_get(url.get(), which, &text, 0) != CURLUE_OK)
+            return std::nullopt;
+        QByteArray copy(text);
+        curl_free(text);
+        return copy;
+    };
+    const bool credentials = part(CURLUPART_USER) || part(CURLUPART_PASSWORD);
+    // What the log shows of the address: never the password.
+    curl_url_set(url.get(), CURLUPART_USER, nullptr, 0);
+    curl_url_set(url.get(), CURLUPART_PASSWORD, nullptr, 0);
+    const QString shown = QString::fromUtf8(part(CURLUPART_URL).value_or(QByteArray()));
+    if (part(CURLUPART_SCHEME).value_or(QByteArray()).compare("https", Qt::CaseInsensitive) != 0)
+        return QStringLiteral("not an https address: %1").arg(shown);
+    if (credentials)
+        return QStringLiteral("the address carries a user name or password: %1").arg(shown);
+    return std::nullopt;
+}
+
 std::optional<qint64> parse_length(QByteArrayView text)
 {
     text = text.trimmed();
@@ -97,6 +132,8 @@ public:
         if (!_easy || !_multi)
             throw Error(Kind::Other, QStringLiteral("libcurl handles could not be created"));
         const QByteArray address = url.toUtf8();
+        if (const std::optional<QString> refusal = refusal_of(nullptr, address))
+            throw Error(Kind::Refused, *refusal);
         const long connect_ms = long(std::max<qint64>(1, client._settings.stall_limit.count()));
         bool ok = curl_easy_setopt(_easy.get(), CURLOPT_URL, address.constData()) == CURLE_OK;
         ok &= curl_easy_setopt(_easy.get(), CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK;
@@ -112,6 +149,9 @@ public:
 #endif
         ok &= curl_easy_setopt(_easy.get(), CURLOPT_PATH_AS_IS, 1L) == CURLE_OK;
         ok &= curl_easy_setopt(_easy.get(), CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+        // Behind a proxy (https_proxy, no_proxy and the like, read by libcurl) the proxy's own
+        // answer to CONNECT is not the server's head and never reaches on_header.
+        ok &= curl_easy_setopt(_easy.get(), CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK;
         ok &= curl_easy_setopt(_easy.get(), CURLOPT_CONNECTTIMEOUT_MS, connect_ms) == CURLE_OK;
         ok &= curl_easy_setopt(_easy.get(), CURLOPT_BUFFERSIZE, receive_buffer_size) == CURLE_OK;
         ok &= curl_easy_setopt(_easy.get(), CURLOPT_NOBODY, head_only ? 1L : 0L) == CURLE_OK;
@@ -235,6 +275,8 @@ private:
         case CURLE_WRITE_ERROR:
             if (_consumer_error)
                 std::rethrow_exception(_consumer_error);
+            if (!_refusal.isEmpty())
+                throw Error(Kind::Refused, QStringLiteral("redirect refused, %1 (from %2)").arg(_refusal, _url));
             break;
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_CONNECT:
@@ -253,8 +295,12 @@ private:
         case CURLE_SSL_ISSUER_ERROR:
             throw Error(Kind::Certificate, detail);
         case CURLE_TOO_MANY_REDIRECTS:
-        case CURLE_UNSUPPORTED_PROTOCOL:
             throw Error(Kind::Refused, detail);
+        // Every address is checked before it is asked for, so an unsupported protocol here is
+        // an answer that is not HTTP at all, such as a garbage status line (taken for HTTP/0.9).
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_WEIRD_SERVER_REPLY:
+            throw Error(Kind::BadResponse, QStringLiteral("the server's answer is not HTTP: ") + detail);
         default:
             break;
         }
@@ -274,7 +320,10 @@ private:
         } else if (line.isEmpty()) {
             long status = 0;
             curl_easy_getinfo(self->_easy.get(), CURLINFO_RESPONSE_CODE, &status);
-            const bool followed = (status >= 300 && status < 400 && self->_has_location) || (status >= 100 && status < 200);
+            const bool redirected = status >= 300 && status < 400 && self->_has_location;
+            const bool followed = redirected || (status >= 100 && status < 200);
+            if (redirected && !self->may_follow())
+                return 0;
             if (!followed) {
                 self->_head = self->_pending;
                 self->_head.status = status;
@@ -284,8 +333,21 @@ private:
             self->_pending.content_length = parse_length(line.sliced(15));
         } else if (header_named(line, "location")) {
             self->_has_location = true;
+            self->_location = line.sliced(9).trimmed().toByteArray();
         }
         return length;
+    }
+
+    // Whether the redirect just received may be followed; when not, the reason is kept for the
+    // failure that ending the transfer brings.
+    bool may_follow()
+    {
+        const char *current = nullptr;
+        curl_easy_getinfo(_easy.get(), CURLINFO_EFFECTIVE_URL, &current);
+        const std::optional<QString> refusal = refusal_of(current, _location);
+        if (refusal)
+            _refusal = *refusal;
+        return !refusal;
     }
 
     static size_t on_body(char *data, size_t size, size_t count, void *context)
@@ -332,6 +394,8 @@ private:
     Head _pending;
     Head _head;
     bool _has_location = false;
+    QByteArray _location;
+    QString _refusal;
     bool _head_done = false;
     bool _paused = false;
     bool _done = false;

@@ -35,7 +35,9 @@ public:
             Network,     // connection refused, reset or dropped; name not resolved
             Stalled,     // nothing arrived for the stall limit
             Certificate, // certificate or host name could not be verified
-            Refused,     // not https, a redirect away from https, or too many redirects
+            Refused,     // not https, a redirect away from https or to an address with credentials,
+                         // or too many redirects
+            BadResponse, // the server's answer is not HTTP (a status line that is no status line)
             Aborted,     // the abort flag was set
             Other,
         };

@@ -6,6 +6,7 @@
 #include "support/output_capture.h"
 #include "support/scratch_machine.h"
 #include "support/stub_programs.h"
+#include "support/zip_patch.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +30,8 @@ private Q_SLOTS:
     void javafx_replaces_an_earlier_copy();
     void javafx_failures_data();
     void javafx_failures();
+    void javafx_folder_named_only_by_the_central_directory_data();
+    void javafx_folder_named_only_by_the_central_directory();
 
 private:
     QString common_dir() const { return _machine->home(QStringLiteral(".orbhaven/v2")); }
@@ -199,6 +202,46 @@ void TestAbstractOS::javafx_failures()
     QCOMPARE(fixture_files::tree(_machine->home(), QStringLiteral(".orbhaven")), home_before);
     QVERIFY(!QFileInfo::exists(common_dir() + QStringLiteral("/javafx")));
     QVERIFY(!QFileInfo::exists(common_dir() + QStringLiteral("/README.txt")));
+}
+
+void TestAbstractOS::javafx_folder_named_only_by_the_central_directory_data()
+{
+    QTest::addColumn<QByteArray>("central_name"); // as long as "javafx-sdk/lib/a.jar"
+    QTest::addColumn<bool>("unicode_field");      // through the Unicode path field, the plain name kept
+    QTest::addColumn<QString>("victim");          // below the home directory
+
+    QTest::newRow("folder beside the common directory")
+        << QByteArray("../victims/lib/a.jar") << false << QStringLiteral(".orbhaven/victims/lib");
+    QTest::newRow("folder of the common directory the archive does not hold")
+        << QByteArray("keepsafe00/lib/a.jar") << false << QStringLiteral(".orbhaven/v2/keepsafe00/lib");
+    QTest::newRow("Unicode path field naming a folder beside the common directory")
+        << QByteArray("../victims/lib/a.jar") << true << QStringLiteral(".orbhaven/victims/lib");
+}
+
+void TestAbstractOS::javafx_folder_named_only_by_the_central_directory()
+{
+    QFETCH(QByteArray, central_name);
+    QFETCH(bool, unicode_field);
+    QFETCH(QString, victim);
+
+    {
+        ArchiveWriter writer(archive(), ArchiveWriter::Format::Zip);
+        writer.file("javafx-sdk/lib/a.jar", "jar\n");
+        writer.file("javafx-sdk/legal/LICENSE", "licence\n");
+        QVERIFY(writer.close());
+    }
+    const QByteArray zip = fixture_files::read(archive());
+    QVERIFY(fixture_files::write(archive(), unicode_field ? zip_patch::add_unicode_path_to_first_central_entry(zip, central_name)
+                                                          : zip_patch::rename_first_central_entry(zip, central_name)));
+    QVERIFY(fixture_files::write(_machine->home(victim + QStringLiteral("/saved.dat")), "player's own\n"));
+    QVERIFY(QDir().mkpath(common_dir()));
+    const QStringList home_before = fixture_files::tree(_machine->home());
+    LinuxOS os(QStringLiteral("linux"));
+
+    QVERIFY_THROWS_EXCEPTION(InstallError, os.install_openjfx(downloads()));
+
+    QCOMPARE(fixture_files::read(_machine->home(victim + QStringLiteral("/saved.dat"))), QByteArray("player's own\n"));
+    QCOMPARE(fixture_files::tree(_machine->home()), home_before);
 }
 
 QTEST_GUILESS_MAIN(TestAbstractOS)

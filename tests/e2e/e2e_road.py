@@ -347,6 +347,8 @@ class Case:
     environment: dict = field(default_factory=dict)
     # The first screen is the unsupported-platform notice, left by its exit button.
     not_supported: bool = False
+    # Every request goes through the local server's tunnelling proxy, named by https_proxy.
+    through_proxy: bool = False
     status: int = 0
 
 
@@ -528,6 +530,16 @@ def check_no_failure_lines(road, installer):
     expect(not failures, "the log reports failures: %s" % failures)
 
 
+def check_tunnelled(road, installer):
+    """Every request the server answered came through a tunnel of its proxy, one a request."""
+    entries = road.requests()
+    tunnels = [entry["path"] for entry in entries if entry.get("event") == "connect"]
+    requests = [entry["path"] for entry in entries if entry.get("event") == "request"]
+    target = "127.0.0.1:%d" % road.server_info["port"]
+    expect(tunnels and all(tunnel == target for tunnel in tunnels), "the proxy was asked for %s" % tunnels)
+    expect(len(tunnels) == len(requests), "%d tunnels for the requests %s" % (len(tunnels), requests))
+
+
 def check_mac_left_mounted(road, installer):
     expect(os.path.isdir(road.path("Volumes", "OrbHaven", "OrbHaven.app")), "the disk image was detached")
 
@@ -582,6 +594,8 @@ CASES = {
         checks=WINDOWS_CHECKS),
     # The second installation rebuilds the JDK, adds a second JAVA_HOME line and finds the
     # application already in /Applications.
+    "macos-arm-through-proxy": Case(road="macos-arm", through_proxy=True, lines=MAC_LINES,
+                                    checks=MAC_ARM_CHECKS + [check_tunnelled]),
     "macos-arm-second-run": Case(
         road="macos-arm", runs=2, lines=MAC_LINES,
         checks=[check_no_failure_lines, check_javafx, mac_jdk_installed(2), check_mac_finish, tmp_holds(),
@@ -738,6 +752,10 @@ def run_case(name, binary, work_dir, keep=False):
     try:
         road.start()
         road.env.update(case.environment)
+        if case.through_proxy:
+            for variable in ("no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "HTTPS_PROXY"):
+                road.env.pop(variable, None)
+            road.env["https_proxy"] = "http://127.0.0.1:%d" % road.server_info["proxy_port"]
         for run in range(1, case.runs + 1):
             installer = Installer([binary], road)
             walk(case, installer, road)

@@ -69,6 +69,7 @@ QString TestServer::base_url() const { return listener_url("https", "port"); }
 QString TestServer::wrong_host_base_url() const { return listener_url("https", "wrong_host_port"); }
 QString TestServer::untrusted_base_url() const { return listener_url("https", "untrusted_port"); }
 QString TestServer::plain_http_base_url() const { return listener_url("http", "http_port"); }
+QString TestServer::proxy_url() const { return listener_url("http", "proxy_port"); }
 
 void TestServer::use_for_all_endpoints() const
 {

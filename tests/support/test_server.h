@@ -39,6 +39,9 @@ public:
     QString wrong_host_base_url() const;
     QString untrusted_base_url() const;
     QString plain_http_base_url() const;
+    // A forward proxy that tunnels CONNECT requests to the listeners; each is logged as an entry
+    // whose event is "connect" and whose path is the tunnel's target.
+    QString proxy_url() const;
     QString ca_file() const { return _ca_file; }
 
     // Points the four endpoints of the catalogue at this server and trusts its CA.

@@ -3,6 +3,7 @@
 
 #include "support/archive_writer.h"
 #include "support/fixture_files.h"
+#include "support/zip_patch.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,33 +40,6 @@ QByteArray link_text(const QString &path)
     char buffer[4096];
     const ssize_t size = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof buffer);
     return size < 0 ? QByteArray() : QByteArray(buffer, size);
-}
-
-quint32 le(const QByteArray &data, qsizetype at, int bytes)
-{
-    quint32 value = 0;
-    for (int index = bytes - 1; index >= 0; --index)
-        value = (value << 8) | quint8(data[at + index]);
-    return value;
-}
-
-// The same ZIP with its central directory listed back to front: the local entries keep their
-// order, so only a reader of the central directory sees the last of them first.
-QByteArray reverse_central_directory(QByteArray zip)
-{
-    const qsizetype end_record = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
-    const quint32 count = le(zip, end_record + 10, 2);
-    const quint32 size = le(zip, end_record + 12, 4);
-    const quint32 offset = le(zip, end_record + 16, 4);
-    QList<QByteArray> records;
-    qsizetype position = offset;
-    for (quint32 index = 0; index < count; ++index) {
-        const qsizetype length = 46 + le(zip, position + 28, 2) + le(zip, position + 30, 2) + le(zip, position + 32, 2);
-        records.prepend(zip.mid(position, length));
-        position += length;
-    }
-    zip.replace(offset, size, records.join());
-    return zip;
 }
 
 // Builds the tree of a small JDK-like package under `root`/top: modes, a relative link that
@@ -186,7 +160,7 @@ void TestArchiveExtractor::first_entry_follows_the_central_directory()
     QCOMPARE(ArchiveExtractor(plain, Format::Zip).first_entry_name(), QStringLiteral("first/a.txt"));
 
     const QString reordered = tmp.filePath(QStringLiteral("reordered.zip"));
-    QVERIFY(fixture_files::write(reordered, reverse_central_directory(fixture_files::read(plain))));
+    QVERIFY(fixture_files::write(reordered, zip_patch::reverse_central_directory(fixture_files::read(plain))));
     const ArchiveExtractor extractor(reordered, Format::Zip);
     QCOMPARE(extractor.first_entry_name(), QStringLiteral("second/b.txt"));
 

@@ -13,6 +13,7 @@ import os
 import random
 import signal
 import socket
+import socketserver
 import ssl
 import subprocess
 import sys
@@ -196,10 +197,16 @@ class State:
         path = self.observed
         return None if path is None else os.path.lexists(path)
 
+    def observed_size(self):
+        try:
+            return None if self.observed is None else os.lstat(self.observed).st_size
+        except OSError:
+            return None
+
     def take_fault(self, listener, method, path, hopped):
         with self.lock:
             for fault in self.faults:
-                if hopped and fault.get("kind") == "redirect" and fault.get("to", "hop") == "hop":
+                if hopped and fault.get("kind") == "redirect" and fault.get("to", "hop") in ("hop", "credentials"):
                     continue
                 if fault.get("listener", "main") != listener:
                     continue
@@ -251,6 +258,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         raw_path = self.path
         state.log({"event": "request", "listener": self.listener, "method": method,
                    "path": raw_path, "observed_exists": state.observed_exists(),
+                   "observed_size": state.observed_size(),
                    "authorization": self.headers.get("Authorization"),
                    "body_length": self.headers.get("Content-Length")})
         if method not in ("GET", "HEAD"):
@@ -281,6 +289,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return self.redirect(method, raw_path, self.redirect_target(fault.get("to", "hop"), path))
             if kind == "body":
                 return self.respond(method, raw_path, 200, fault.get("text", "").encode())
+            if kind == "raw":
+                # Whatever the rule says, in place of a response, and the connection closed.
+                self.close_connection = True
+                self.wfile.write(fault.get("text", "").encode("latin-1"))
+                self.wfile.flush()
+                return self.connection.shutdown(socket.SHUT_RDWR)
         if path.startswith(SIZE_PREFIX):
             return self.answer_size(method, raw_path, path, fault)
         with state.lock:
@@ -303,6 +317,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return "https://127.0.0.1:%d%s" % (ports["wrong_host"], path)
         if to == "untrusted":
             return "https://127.0.0.1:%d%s" % (ports["untrusted"], path)
+        if to == "credentials":
+            return "https://orbhaven:secret@127.0.0.1:%d%s%s" % (ports["main"], HOP_PREFIX, path)
         return HOP_PREFIX + path
 
     def redirect(self, method, raw_path, location):
@@ -352,6 +368,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             length = None if value is None else value
         if method == "HEAD":
             return self.send_head(method, raw_path, 200, length)
+        if kind == "chunked":
+            return self.send_chunked(method, raw_path, payload, fault.get("after"))
         if kind not in ("drop", "stall"):
             self.send_head(method, raw_path, 200, len(payload))
             return self.write_body(payload)
@@ -362,6 +380,26 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.close_connection = True
         if kind == "stall":
             self.state.stopping.wait(fault.get("seconds", 300))
+        self.connection.shutdown(socket.SHUT_RDWR)
+
+    def send_chunked(self, method, raw_path, payload, after):
+        """The body in chunks of 1000 bytes; with `after`, only that much of it and the connection
+        then closed, without the chunk that ends the body."""
+        self.send_response(200)
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        self.state.log({"event": "head", "listener": self.listener, "method": method,
+                        "path": raw_path, "status": 200})
+        sent = payload if after is None else payload[:int(after)]
+        for start in range(0, len(sent), 1000):
+            piece = sent[start:start + 1000]
+            self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+        if after is None:
+            self.wfile.write(b"0\r\n\r\n")
+            self.wfile.flush()
+            return
+        self.wfile.flush()
+        self.close_connection = True
         self.connection.shutdown(socket.SHUT_RDWR)
 
     def write_body(self, payload):
@@ -392,6 +430,66 @@ class Listener(http.server.ThreadingHTTPServer):
             self.RequestHandlerClass(request, client_address, self)
         except (ssl.SSLError, OSError):
             pass
+
+    def handle_error(self, request, client_address):
+        pass
+
+
+class TunnelHandler(socketserver.BaseRequestHandler):
+    """A forward proxy that only tunnels, as HTTPS proxies do: CONNECT to a loopback port, then
+    the bytes both ways until either side closes."""
+
+    def handle(self):
+        client = self.request
+        head = b""
+        while b"\r\n\r\n" not in head and len(head) < 65536:
+            byte = client.recv(1)
+            if not byte:
+                return
+            head += byte
+        parts = head.split(b"\r\n", 1)[0].decode("latin-1").split()
+        method, target = (parts + ["", ""])[:2]
+        self.server.state.log({"event": "connect", "listener": "proxy", "method": method, "path": target})
+        host, _, port = target.rpartition(":")
+        if len(parts) != 3 or method != "CONNECT" or host not in ("127.0.0.1", "localhost") or not port.isdigit():
+            client.sendall(b"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+            return
+        try:
+            upstream = socket.create_connection((host, int(port)), timeout=10)
+        except OSError:
+            client.sendall(b"HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+            return
+        upstream.settimeout(None)
+        client.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
+        backwards = threading.Thread(target=self.pump, args=(upstream, client), daemon=True)
+        backwards.start()
+        self.pump(client, upstream)
+        backwards.join()
+        upstream.close()
+
+    @staticmethod
+    def pump(source, target):
+        try:
+            while True:
+                data = source.recv(65536)
+                if not data:
+                    break
+                target.sendall(data)
+        except OSError:
+            pass
+        try:
+            target.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
+
+
+class TunnelListener(socketserver.ThreadingTCPServer):
+    daemon_threads = True
+    allow_reuse_address = False
+
+    def __init__(self, state):
+        super().__init__(("127.0.0.1", 0), TunnelHandler)
+        self.state = state
 
     def handle_error(self, request, client_address):
         pass
@@ -504,6 +602,7 @@ def main():
         "wrong_host": Listener(state, "wrong_host", tls_context(directory, "wrong-host")),
         "untrusted": Listener(state, "untrusted", tls_context(directory, "untrusted")),
         "http": Listener(state, "http", None),
+        "proxy": TunnelListener(state),
     }
     for name, listener in listeners.items():
         state.ports[name] = listener.server_address[1]
@@ -516,6 +615,7 @@ def main():
         "wrong_host_port": state.ports["wrong_host"],
         "untrusted_port": state.ports["untrusted"],
         "http_port": state.ports["http"],
+        "proxy_port": state.ports["proxy"],
         "ca": os.path.join(directory, "ca.pem"),
     }
     line = json.dumps(ready)

@@ -44,6 +44,8 @@ QString reason_for(const HttpClient::Error &error)
         return QStringLiteral("Не удалось проверить подлинность сервера загрузки. Проверьте дату и время на компьютере и запустите установку снова.");
     case Kind::Refused:
         return QStringLiteral("Сервер загрузки ответил недопустимой переадресацией. Попробуйте запустить установку позже.");
+    case Kind::BadResponse:
+        return QStringLiteral("Сервер загрузки прислал ответ, который не удалось разобрать. Попробуйте запустить установку позже.");
     case Kind::Aborted:
     case Kind::Other:
         break;
@@ -77,12 +79,6 @@ void require_ok_status(const HttpClient::Head &head, const QString &url)
     throw InstallError(reason, detail);
 }
 
-InstallError size_mismatch(qint64 received, qint64 total_size, const QString &url)
-{
-    return InstallError(QStringLiteral("Файл загружен не полностью или с ошибкой: его размер не совпадает с ожидаемым. Запустите установку снова."),
-                        QStringLiteral("%1 bytes received (at least), %2 announced, from %3").arg(received).arg(total_size).arg(url));
-}
-
 void remove_existing(const QString &path)
 {
     const QFileInfo info(path);
@@ -95,13 +91,23 @@ void remove_existing(const QString &path)
 }
 
 // A local file being written: removed again unless kept, so a failure leaves nothing behind.
+// Whatever had its name is removed first and the file then created anew, never opened: in a
+// folder that others may write to (/tmp) the name may be taken in between, by a file or a link
+// of another user's, and the download must not go into that. Everything is written through the
+// one descriptor opened here.
 class PartialFile {
 public:
-    PartialFile(const QString &path, QIODevice::OpenMode mode) : _file(path)
+    explicit PartialFile(const QString &path) : _file(path)
     {
-        if (!_file.open(mode))
-            throw InstallError(QStringLiteral("Не удалось создать файл %1. Проверьте права доступа к папке и запустите установку снова.").arg(quoted(path)),
-                               QStringLiteral("cannot create %1: %2").arg(path, _file.errorString()));
+        remove_existing(path);
+        if (_file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return;
+        const QFileInfo taken(path);
+        if (taken.exists() || taken.isSymLink())
+            throw InstallError(QStringLiteral("Не удалось создать файл %1: файл с таким именем только что создала другая программа. Запустите установку снова.").arg(quoted(path)),
+                               QStringLiteral("%1 was created by someone else between its removal and its creation").arg(path));
+        throw InstallError(QStringLiteral("Не удалось создать файл %1. Проверьте права доступа к папке и запустите установку снова.").arg(quoted(path)),
+                           QStringLiteral("cannot create %1: %2").arg(path, _file.errorString()));
     }
 
     ~PartialFile()
@@ -221,7 +227,7 @@ void DownloadWorker::fetch_file(const HttpClient &client, const QString &url, co
 {
     const std::unique_ptr<HttpClient::Stream> stream = guarded([&] { return client.open(url); });
     require_ok_status(stream->head(), url);
-    PartialFile file(path, QIODevice::WriteOnly | QIODevice::Truncate);
+    PartialFile file(path);
     guarded([&] {
         stream->read_body([&](QByteArrayView block) {
             if (_aborted.load(std::memory_order_relaxed))
@@ -237,16 +243,17 @@ void DownloadWorker::download_once(const HttpClient &client)
     before_download(client);
 
     const Target target = this->target();
-    remove_existing(target.path);
+    PartialFile file(target.path);
     qint64 read_bytes = 0;
 
     std::unique_ptr<HttpClient::Stream> stream = guarded([&] { return client.open(_url); });
     require_ok_status(stream->head(), _url);
 
-    // A size of 0 says nothing: the values stay at 0 and no length is checked.
+    // The probe's size comes from a request of its own and may be stale: it serves the progress
+    // values only (0 while it says nothing). The body ends where the download's own response
+    // says, by its Content-Length or its last chunk, and libcurl fails a body cut short of that.
     const qint64 total_size = guarded([&] { return probe_total_size(client); }).value_or(0);
 
-    PartialFile file(target.path, QIODevice::Append);
     std::optional<QCryptographicHash> hash;
     if (target.sha256)
         hash.emplace(QCryptographicHash::Sha256);
@@ -254,7 +261,6 @@ void DownloadWorker::download_once(const HttpClient &client)
     // The body comes in whatever blocks the connection delivers; each is written whole, and its
     // 1024-byte chunks are then counted one by one. Bytes of an unfinished chunk wait in
     // `pending` for the next block or the end of the body.
-    qint64 received = 0;
     qint64 pending = 0;
     const auto next_chunk = [&] {
         read_bytes += chunk_size;
@@ -267,9 +273,6 @@ void DownloadWorker::download_once(const HttpClient &client)
             file.write(block);
             if (hash)
                 hash->addData(block);
-            received += block.size();
-            if (total_size > 0 && received > total_size)
-                throw size_mismatch(received, total_size, _url);
             for (pending += block.size(); pending >= chunk_size; pending -= chunk_size)
                 next_chunk();
         });
@@ -277,8 +280,6 @@ void DownloadWorker::download_once(const HttpClient &client)
     if (pending > 0)
         next_chunk();
 
-    if (total_size > 0 && received != total_size)
-        throw size_mismatch(received, total_size, _url);
     if (hash) {
         const QString actual = QString::fromLatin1(hash->result().toHex());
         if (actual != *target.sha256)

@@ -13,12 +13,14 @@ class HttpClient;
 // The download loop the three download workers share. The job fetches one file over HTTPS into
 // a local target:
 //  1. whatever the worker fetches beforehand (before_download);
-//  2. the target is worked out (target) and a file left there earlier is deleted;
+//  2. the target is worked out (target), whatever has its name deleted and the target created
+//     anew at once, empty and exclusively (a name taken in between fails the job);
 //  3. GET on the address; once the response head has arrived, and with that connection open,
 //     the worker's size probe runs on a request of its own;
-//  4. the target is created and the body written to it; after every 1024-byte chunk (the last
-//     one may be shorter, yet counts 1024) setCurrentProgress carries
-//     trunc(read_bytes / total_size * 100 / divisor), or 0 while the total size is unknown;
+//  4. the body is written to the target; after every 1024-byte chunk (the last one may be
+//     shorter, yet counts 1024) setCurrentProgress carries
+//     trunc(read_bytes / total_size * 100 / divisor), or 0 while the total size is unknown. The
+//     total size serves these values only: the body ends where its own response says;
 //  5. succeeded(), then the thread's finished().
 // Any failure ends the job with failed(reason) instead, after one log line and with no partial
 // file left behind. Network faults that may pass (connection refused or lost, a stall, a 5xx

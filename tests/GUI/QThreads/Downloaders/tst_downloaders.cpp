@@ -160,8 +160,8 @@ private Q_SLOTS:
     void request_order();
     void failures_data();
     void failures();
-    void size_probe_without_value_data();
-    void size_probe_without_value();
+    void size_probe_serves_progress_only_data();
+    void size_probe_serves_progress_only();
     void another_attempt_after_transient_fault_data();
     void another_attempt_after_transient_fault();
     void pinned_checksum_data();
@@ -170,6 +170,8 @@ private Q_SLOTS:
     void java_without_platform_key();
     void local_file_failures_data();
     void local_file_failures();
+    void name_taken_while_the_download_starts_data();
+    void name_taken_while_the_download_starts();
     void disk_refusing_to_write();
     void abort_data();
     void abort();
@@ -332,8 +334,9 @@ void TestDownloaders::request_order()
     if (worker == Worker::Java)
         QVERIFY(sent.first().endsWith(u"/jdk-21.0.1%2B12/OpenJDK21U-jdk_x64_linux_hotspot_21.0.1_12.tar.gz"));
 
-    // In the log: the download's request, its head, then the probe; the old file is gone when
-    // the download is asked for, and the new one not yet there when the probe arrives.
+    // In the log: the download's request, its head, then the probe. The old file has made way
+    // for the new one, still empty, before the download is asked for: nobody else can take the
+    // name while the requests run.
     const QList<QJsonObject> log = _server.log();
     qsizetype download_head = -1;
     for (qsizetype i = 0; i < log.size(); ++i) {
@@ -345,10 +348,10 @@ void TestDownloaders::request_order()
             continue;
         if (line == expected.last()) {
             QVERIFY2(download_head >= 0, "the size probe went out before the download's head arrived");
-            QCOMPARE(entry["observed_exists"].toBool(true), false);
+            QCOMPARE(entry["observed_size"].toInteger(-1), 0);
         }
         if (line == expected[expected.size() - 2])
-            QCOMPARE(entry["observed_exists"].toBool(true), false);
+            QCOMPARE(entry["observed_size"].toInteger(-1), 0);
     }
     QVERIFY(download_head >= 0);
 }
@@ -363,7 +366,6 @@ void TestDownloaders::failures_data()
     const QString status404 = QStringLiteral("Сервер загрузки ответил ошибкой 404");
     const QString network = QStringLiteral("Не удалось связаться с сервером загрузки");
     const QString stalled = QStringLiteral("Сервер загрузки перестал отвечать");
-    const QString size = QStringLiteral("Файл загружен не полностью или с ошибкой");
     const QString redirect = QStringLiteral("Сервер загрузки ответил недопустимой переадресацией");
     const QString certificate = QStringLiteral("Не удалось проверить подлинность сервера загрузки");
 
@@ -377,10 +379,13 @@ void TestDownloaders::failures_data()
     QTest::newRow("uninstaller dropped mid-body") << Worker::ClientWithUninstaller << "main"
                                                   << QJsonArray{rule(uninstaller_path(), "GET", "drop")} << network;
     QTest::newRow("stall mid-body") << Worker::JavaFX << "main" << QJsonArray{rule(javafx_path(), "GET", "stall")} << stalled;
-    QTest::newRow("getSize above the body's length")
-        << Worker::Client << "main" << QJsonArray{rule(client_size_path(), "GET", "size", {{"value", 201000}})} << size;
-    QTest::newRow("HEAD length below the body's length")
-        << Worker::JavaFX << "main" << QJsonArray{rule(javafx_path(), "HEAD", "size", {{"value", 150000}})} << size;
+    QTest::newRow("chunked body cut before its last chunk")
+        << Worker::JavaFX << "main" << QJsonArray{rule(javafx_path(), "GET", "chunked", {{"after", 150000}})} << network;
+    QTest::newRow("status line that is not HTTP")
+        << Worker::JavaFX << "main" << QJsonArray{rule(javafx_path(), "GET", "raw", {{"text", "SOMETHING ELSE\r\n\r\n"}})}
+        << QStringLiteral("Сервер загрузки прислал ответ, который не удалось разобрать");
+    QTest::newRow("redirect to an address with a user name and password")
+        << Worker::JavaFX << "main" << QJsonArray{rule(javafx_path(), "GET", "redirect", {{"to", "credentials"}})} << redirect;
     QTest::newRow("redirect loop") << Worker::JavaFX << "main" << QJsonArray{rule(javafx_path(), "GET", "redirect", {{"to", "self"}})} << redirect;
     QTest::newRow("redirect to http") << Worker::JavaFX << "main" << QJsonArray{rule(javafx_path(), "GET", "redirect", {{"to", "http"}})} << redirect;
     QTest::newRow("redirect to another host's certificate")
@@ -426,7 +431,7 @@ void TestDownloaders::failures()
         QCOMPARE(file_sha256(dir_path(QStringLiteral("Uninstall.exe"))), _server.payload_sha256(uninstaller_path()));
 }
 
-void TestDownloaders::size_probe_without_value_data()
+void TestDownloaders::size_probe_serves_progress_only_data()
 {
     QTest::addColumn<Worker>("worker");
     QTest::addColumn<QJsonObject>("fault");
@@ -446,9 +451,15 @@ void TestDownloaders::size_probe_without_value_data()
         << Worker::JavaFX << rule(javafx_path(), "HEAD", "redirect", {{"to", "hop"}}) << QList<int>{10, 20};
     QTest::newRow("download after a redirect") << Worker::JavaFX << rule(javafx_path(), "GET", "redirect", {{"to", "hop"}})
                                                << QList<int>{10, 20};
+    // A size from another request may be stale; the body ends where its own response says.
+    QTest::newRow("getSize above the body's length")
+        << Worker::Client << rule(client_size_path(), "GET", "size", {{"value", 201000}}) << zero;
+    QTest::newRow("HEAD length below the body's length")
+        << Worker::JavaFX << rule(javafx_path(), "HEAD", "size", {{"value", 1000}}) << QList<int>{20, 40};
+    QTest::newRow("download sent in chunks") << Worker::JavaFX << rule(javafx_path(), "GET", "chunked") << QList<int>{10, 20};
 }
 
-void TestDownloaders::size_probe_without_value()
+void TestDownloaders::size_probe_serves_progress_only()
 {
     QFETCH(Worker, worker);
     QFETCH(QJsonObject, fault);
@@ -553,8 +564,8 @@ void TestDownloaders::local_file_failures_data()
     QTest::newRow("old target cannot be deleted")
         << Worker::JavaFX << "openjfx.zip/in-use" << "" << QStringLiteral("Не удалось удалить старый файл");
     QTest::newRow("download directory missing") << Worker::JavaFX << "" << "missing" << QStringLiteral("Не удалось создать файл");
-    QTest::newRow("uninstaller cannot be created")
-        << Worker::ClientWithUninstaller << "Uninstall.exe/in-use" << "" << QStringLiteral("Не удалось создать файл");
+    QTest::newRow("old uninstaller cannot be deleted")
+        << Worker::ClientWithUninstaller << "Uninstall.exe/in-use" << "" << QStringLiteral("Не удалось удалить старый файл");
 }
 
 void TestDownloaders::local_file_failures()
@@ -574,6 +585,51 @@ void TestDownloaders::local_file_failures()
     QVERIFY(!QFileInfo(dir_path(directory) + QLatin1Char('/') + target_name(worker)).isFile());
     if (!blocker.isEmpty())
         QVERIFY(QFileInfo(dir_path(blocker)).isDir());
+}
+
+void TestDownloaders::name_taken_while_the_download_starts_data()
+{
+    QTest::addColumn<bool>("as_link"); // a symbolic link to a file of the test's, or a file
+
+    QTest::newRow("symbolic link") << true;
+    QTest::newRow("file") << false;
+}
+
+void TestDownloaders::name_taken_while_the_download_starts()
+{
+    // Another user of a shared download folder tries to put something of theirs at the target's
+    // name while the download's request is under way.
+    QFETCH(bool, as_link);
+    const QString sha256 = _server.set_payload(javafx_path(), 5000);
+    QVERIFY(_server.add_fault(rule(javafx_path(), "GET", "delay_head", {{"ms", 500}})));
+    const QString target = dir_path(QStringLiteral("openjfx.zip"));
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString theirs = elsewhere.filePath(QStringLiteral("theirs"));
+    QVERIFY(write_file(theirs, "theirs\n"));
+
+    WorkerRun run(make_worker(Worker::JavaFX, dir_path()));
+    QVERIFY(QTest::qWaitFor([&] {
+        for (const TestServer::Request &request : _server.requests())
+            if (request.method == u"GET" && request.path == javafx_path())
+                return true;
+        return false;
+    }, 60000));
+    // As another user would: only a name that is free can be taken.
+    QFile planted(target);
+    if (as_link)
+        QFile::link(theirs, target);
+    else if (planted.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        planted.write("theirs\n");
+    planted.close();
+    QVERIFY(run.wait_until_finished());
+
+    QCOMPARE(run.events.last(2), (QStringList{"succeeded", "finished"}));
+    QVERIFY(!QFileInfo(target).isSymLink());
+    QCOMPARE(file_sha256(target), sha256);
+    QFile kept(theirs);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("theirs\n"));
 }
 
 void TestDownloaders::disk_refusing_to_write()
