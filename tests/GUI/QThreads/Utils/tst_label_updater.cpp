@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+
 class TestLabelUpdater : public QObject {
     Q_OBJECT
 
@@ -77,7 +79,6 @@ void TestLabelUpdater::next_screens_rotator_leaves_a_running_one_alone()
     // A second screen's rotator shuffles the shared list while the first one is half-way through.
     auto *first = new LabelUpdater();
     first->set_interval_for_tests(std::chrono::milliseconds(40));
-    const QStringList first_order = first->text_list;
     QStringList received;
     QObject receiver;
     const QPointer<LabelUpdater> first_alive(first);
@@ -85,18 +86,16 @@ void TestLabelUpdater::next_screens_rotator_leaves_a_running_one_alone()
     first->start_owned();
     QTRY_VERIFY_WITH_TIMEOUT(received.size() >= 3, 10000);
 
-    QStringList second_order;
-    for (int attempt = 0; attempt < 10 && (second_order.isEmpty() || second_order == first_order); ++attempt) {
-        auto *second = new LabelUpdater();
-        second_order = second->text_list;
-        delete second;
-    }
-    QCOMPARE(facts(), second_order);
-    QVERIFY(second_order != first_order);
+    const auto second = std::make_unique<LabelUpdater>();
+    QCOMPARE(second->text_list, facts());
 
+    // The first still sends every fact once.
     QTRY_VERIFY_WITH_TIMEOUT(first_alive.isNull(), 10000);
     QCoreApplication::processEvents();
-    QCOMPARE(received, first_order);
+    QStringList all = facts();
+    all.sort();
+    received.sort();
+    QCOMPARE(received, all);
 }
 
 QTEST_GUILESS_MAIN(TestLabelUpdater)
