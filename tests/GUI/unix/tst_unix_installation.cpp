@@ -38,6 +38,14 @@ std::unique_ptr<Run> start(UnixOS &os)
     return run;
 }
 
+// A Linux road with Java present whose first JavaFX download is refused, the second served.
+void fail_the_first_javafx_download(Road &road)
+{
+    road.serve_large_payloads(QStringLiteral("linux"));
+    road.make_java_present();
+    QVERIFY(road.server.add_fault({{"match", "openjfx"}, {"kind", "status"}, {"status", 404}, {"times", 1}}));
+}
+
 // Calls `on_show` whenever `widget` is shown, inside the call that shows it.
 class ShowWatcher : public QObject {
 public:
@@ -225,9 +233,7 @@ void TestUnixInstallation::mac_without_platform_key()
 void TestUnixInstallation::retry_after_a_failed_step()
 {
     Road road("linux", "x86_64");
-    road.serve_large_payloads(QStringLiteral("linux"));
-    road.make_java_present();
-    QVERIFY(road.server.add_fault({{"match", "openjfx"}, {"kind", "status"}, {"status", 404}, {"times", 1}}));
+    fail_the_first_javafx_download(road);
 
     LinuxOS os(QStringLiteral("linux"));
     const std::unique_ptr<Run> run = start(os);
@@ -250,9 +256,7 @@ void TestUnixInstallation::retry_after_a_failed_step()
 void TestUnixInstallation::retry_pressed_as_soon_as_offered()
 {
     Road road("linux", "x86_64");
-    road.serve_large_payloads(QStringLiteral("linux"));
-    road.make_java_present();
-    QVERIFY(road.server.add_fault({{"match", "openjfx"}, {"kind", "status"}, {"status", 404}, {"times", 1}}));
+    fail_the_first_javafx_download(road);
 
     LinuxOS os(QStringLiteral("linux"));
     const std::unique_ptr<Run> run = start(os);
