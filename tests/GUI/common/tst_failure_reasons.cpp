@@ -57,7 +57,7 @@ QStringList string_literals(const QString &code)
     return literals;
 }
 
-// The Russian texts of the platform operations, the workers and the helpers, the installation
+// The Russian texts of the platform operations, the workers and the utilities, the installation
 // screens included: every reason a failure can put under the progress bar comes from there.
 // Placeholders get a path as long as those the installer puts into its reasons.
 QStringList failure_texts(const QString &source_dir)
