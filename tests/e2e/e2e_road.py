@@ -654,6 +654,10 @@ def check_log(case, installer, road):
         expect(position < len(lines), "the log lacks %r in its place" % wanted)
         position += 1
     log_file = os.path.join(road.home, ".orbhaven", "installer.log")
+    if not installer.stdout:
+        # A run with nothing to log (the unsupported-platform notice) writes no file.
+        expect(not os.path.exists(log_file), "~/.orbhaven/installer.log written by a run that logged nothing")
+        return
     expect(os.path.isfile(log_file), "no ~/.orbhaven/installer.log")
     expect(read_bytes(log_file) == bytes(installer.stdout), "~/.orbhaven/installer.log differs from standard output")
 

@@ -94,6 +94,7 @@ attach)
   [ -f "$2" ] || { echo "hdiutil: attach failed - No such file or directory" >&2; exit 1; }
   [ -e "$volume" ] && { echo "hdiutil: attach failed - resource busy" >&2; exit 16; }
   mkdir -p "$volume/OrbHaven.app/Contents/MacOS" &&
+  printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict/></plist>\n' > "$volume/OrbHaven.app/Contents/Info.plist" &&
   cp "$2" "$volume/OrbHaven.app/Contents/MacOS/OrbHaven" &&
   echo "/dev/disk4s1	Apple_HFS	/Volumes/OrbHaven"
   ;;

@@ -66,6 +66,9 @@ void InstallationScreen::build_screen(const char *heading_style)
     fact->move(30, 350);
     fact->setAlignment(Qt::AlignCenter);
     fact->setStyleSheet(windows_styles::fact_style);
+    // A failure reason is one long line; wrapped, it stays whole within the label. The facts
+    // bring their own line breaks and fit as they are.
+    fact->setWordWrap(true);
 
     retry_button = make_failure_button(this, QStringLiteral(" ПОВТОРИТЬ"), 130);
     exit_button = make_failure_button(this, QStringLiteral(" ВЫХОД"), 420);
@@ -79,6 +82,8 @@ void InstallationScreen::build_screen(const char *heading_style)
 
 void InstallationScreen::update_label(const QString &text)
 {
+    // While a failure is on screen the reason stays; the fact returns with a retry.
+    _last_fact = text;
     if (!_failed)
         fact->setText(text);
 }
@@ -234,33 +239,51 @@ void InstallationScreen::install_executable_finished()
 void InstallationScreen::begin_step(StepThread &worker, std::function<void()> restart)
 {
     _restart = std::move(restart);
-    connect(&worker, &StepThread::failed, this, &InstallationScreen::step_failed);
+    connect(&worker, &StepThread::failed, this, [this, &worker](const QString &reason) { step_failed(worker, reason); });
     worker.start();
 }
 
-void InstallationScreen::step_failed(const QString &reason)
+void InstallationScreen::step_failed(const StepThread &worker, const QString &reason)
 {
-    show_failure(reason);
+    // The failed worker is still ending: its end handler offers the way on (offer_choices), so a
+    // retry never starts the step again beside a thread that still runs.
+    _failed = true;
+    _can_retry = true;
+    _failed_worker = &worker;
+    show_reason(reason);
 }
 
 void InstallationScreen::show_failure(const QString &reason, bool can_retry)
 {
     _failed = true;
+    _can_retry = can_retry;
+    show_reason(reason);
+    offer_choices();
+}
+
+void InstallationScreen::show_reason(const QString &reason)
+{
     progress_bar_label->setText(failure_heading);
     fact->setText(reason);
-    retry_button->setVisible(can_retry && _restart);
+}
+
+void InstallationScreen::offer_choices()
+{
+    _choices_offered = true;
+    retry_button->setVisible(_can_retry && _restart);
     exit_button->show();
 }
 
 void InstallationScreen::retry()
 {
-    if (!_failed || !_restart)
+    if (!_choices_offered || !_can_retry || !_restart)
         return;
     _failed = false;
+    _choices_offered = false;
     retry_button->hide();
     exit_button->hide();
     progress_bar_label->setText(progress_heading);
-    fact->clear();
+    fact->setText(_last_fact);
     _restart();
 }
 

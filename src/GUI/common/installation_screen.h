@@ -47,6 +47,11 @@ public:
 
     bool installation_failed() const { return _failed; }
 
+    // Shows the failure state of a failure outside any step: the bar stays, the heading and the
+    // fact label tell what happened (the reason wrapped to the label's width), and retry (when
+    // `can_retry`) and exit are offered at once. The failure has been logged where it arose.
+    void show_failure(const QString &reason, bool can_retry = true);
+
 public Q_SLOTS:
     void update_label(const QString &text);
     void download_java();
@@ -101,21 +106,26 @@ protected:
     // starts its thread. `restart` starts the same step afresh after a failure.
     void begin_step(StepThread &worker, std::function<void()> restart);
 
-    // Shows the failure state: the bar stays, the heading and the fact label tell what happened.
-    // The failure has been logged where it arose.
-    void show_failure(const QString &reason, bool can_retry = true);
-
     // Ends a worker: its thread asked to quit, waited for, the worker destroyed and the member
-    // emptied. False when that step failed, so its successor must not start.
+    // emptied. False when that step failed, so its successor must not start; retry and exit are
+    // then offered, now that nothing of the step runs any more.
     template <typename Worker>
     bool end_worker(std::unique_ptr<Worker> &worker)
     {
+        const bool failed_here = worker && worker.get() == _failed_worker;
         if (worker) {
             worker->quit();
             worker->wait();
             worker.reset();
         }
-        return !_failed;
+        if (!_failed)
+            return true;
+        // Decided before the offer: a retry pressed at once restarts the step from here.
+        if (failed_here) {
+            _failed_worker = nullptr;
+            offer_choices();
+        }
+        return false;
     }
 
     // For the destructors: a download still running is aborted, any other operation is allowed
@@ -137,10 +147,19 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void step_failed(const QString &reason);
+    void step_failed(const StepThread &worker, const QString &reason);
+    void show_reason(const QString &reason);
+    // Shows the retry (when the failure allows one) and exit buttons.
+    void offer_choices();
     // A catalogue entry the installer cannot do without; a missing one is a failure on screen.
     std::optional<QString> required(const std::optional<QString> &entry);
 
     bool _failed = false;
+    bool _can_retry = false;
+    bool _choices_offered = false;
+    // The worker whose failure is on screen until its end handler has ended it.
+    const StepThread *_failed_worker = nullptr;
+    // The last fact the rotator sent, shown again when a retry takes the reason away.
+    QString _last_fact;
     std::function<void()> _restart;
 };

@@ -8,6 +8,7 @@
 #include "OS/concrete/mac_OS.h"
 #include "OS/unix_OS.h"
 #include "utils/define_platform.h"
+#include "utils/directory_size.h"
 #include "utils/files_naming.h"
 #include "utils/install_error.h"
 #include "utils/logger.h"
@@ -15,6 +16,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QTimer>
+
+#include <filesystem>
 
 namespace unix_gui {
 
@@ -87,10 +90,32 @@ void Installation::dmg_attach_succeeded()
     progress_bar->setValue(95);
 }
 
+namespace {
+
+// The size of the application the player is copying into /Applications, once its Info.plist is
+// there; none while it is missing or cannot be measured (a file vanishing mid-copy).
+std::optional<std::uintmax_t> copied_application_size()
+{
+    const QString application = MacOS::application_path();
+    if (!QFileInfo(application + QStringLiteral("/Contents/Info.plist")).isFile())
+        return std::nullopt;
+    try {
+        return get_tree_size(QFileInfo(application).filesystemFilePath());
+    } catch (const std::filesystem::filesystem_error &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 void Installation::dmg_attach_finish()
 {
     if (!end_worker(dmg_attach))
         return;
+    // Finder creates the application's folder when the copy starts; the application counts as
+    // there once its Info.plist exists and its size has not changed from one check to the next.
+    // This first measure lets an application copied earlier count at the first tick.
+    _application_size = copied_application_size();
     timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &Installation::app_is_dragged);
     timer->start(1000);
@@ -98,12 +123,15 @@ void Installation::dmg_attach_finish()
 
 void Installation::app_is_dragged()
 {
-    if (QFileInfo(MacOS::application_path()).isDir()) {
+    const std::optional<std::uintmax_t> size = copied_application_size();
+    if (size && size == _application_size) {
         timer->stop();
         finish_all_installation();
-    } else {
-        progress_bar_label->setText(QStringLiteral("Перенесите иконку"));
+        return;
     }
+    _application_size = size;
+    if (!size)
+        progress_bar_label->setText(QStringLiteral("Перенесите иконку"));
 }
 
 void Installation::finish_all_installation()

@@ -2,7 +2,9 @@
 
 #include "GUI/common/installation_screen.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 class DMGAttach;
 class FinishWindow;
@@ -48,6 +50,9 @@ protected:
     void after_executable() override;
 
 private:
+    // The application's size at the previous check; none while it was not (fully) there.
+    std::optional<std::uintmax_t> _application_size;
+
     bool is_mac() const { return _defined_platform.contains(u"darwin"); }
 };
 

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -81,24 +82,45 @@ void MacOS::install_java_21(const QString &path)
     const QString home = QDir::homePath();
     const QString jdk_dir = home + QStringLiteral("/Java21-Temurin");
     const fs::path jdk_dir_path = QFileInfo(jdk_dir).filesystemFilePath();
+    const QString package = jdk_dir + QStringLiteral("/java-21.tar.gz");
+    const fs::path package_path = QFileInfo(package).filesystemFilePath();
+    const fs::path download_path = QFileInfo(path).filesystemFilePath();
 
-    // Rebuilt from scratch. Anything else of that name (a file, a link) stops the installation
-    // instead of being deleted or followed.
+    // Anything else of the folder's name (a file, a link) stops the installation instead of
+    // being deleted or followed.
     std::error_code error;
     const fs::file_status status = fs::symlink_status(jdk_dir_path, error);
-    if (fs::is_directory(status))
-        fs::remove_all(jdk_dir_path, error);
-    else if (fs::exists(status))
+    if (fs::exists(status) && !fs::is_directory(status))
         throw InstallError(QStringLiteral("%1 существует, но это не папка. Удалите или переименуйте его.").arg(jdk_dir));
-    else if (status.type() == fs::file_type::not_found)
-        error.clear();
-    if (!error)
-        fs::create_directories(jdk_dir_path, error);
+    error.clear();
+
+    // The folder is rebuilt around the package. A fresh download replaces everything in it; when
+    // an earlier attempt of this step has already moved the package in and then failed (a full
+    // disk, a start-up file that could not be written), the step goes on from that package.
+    const bool downloaded = fs::exists(fs::symlink_status(download_path, error));
+    const bool moved_before = !downloaded && fs::is_regular_file(fs::symlink_status(package_path, error));
+    error.clear();
+    if (moved_before) {
+        std::vector<fs::path> left_over;
+        for (fs::directory_iterator entry(jdk_dir_path, error), end; !error && entry != end; entry.increment(error)) {
+            if (entry->path().filename() != package_path.filename())
+                left_over.push_back(entry->path());
+        }
+        for (const fs::path &entry : left_over) {
+            if (!error)
+                fs::remove_all(entry, error);
+        }
+    } else {
+        if (fs::is_directory(status))
+            fs::remove_all(jdk_dir_path, error);
+        if (!error)
+            fs::create_directories(jdk_dir_path, error);
+    }
     if (error)
         throw InstallError(QStringLiteral("Не удалось подготовить папку %1.").arg(jdk_dir), from_error(error));
 
-    const QString package = jdk_dir + QStringLiteral("/java-21.tar.gz");
-    move_file(QFileInfo(path).filesystemFilePath(), QFileInfo(package).filesystemFilePath());
+    if (!moved_before)
+        move_file(download_path, package_path);
     ArchiveExtractor(package, ArchiveExtractor::Format::GzipTar).extract_to(jdk_dir);
 
     const QString java_home = QStringList{jdk_dir, QLatin1String(versioning::untared_jdk_name),

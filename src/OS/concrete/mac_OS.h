@@ -11,7 +11,8 @@ public:
     explicit MacOS(QString os_name);
 
     // Moves the package at `path` into ~/Java21-Temurin (replaced afresh), unpacks it there and
-    // appends the JAVA_HOME line to the start-up file of the user's shell.
+    // appends the JAVA_HOME line to the start-up file of the user's shell. Safe to run again
+    // after a failure: with `path` gone, the package an earlier attempt moved in is used.
     void install_java_21(const QString &path) override;
     // Mounts /tmp/`filename` at /Volumes/OrbHaven (detaching an image left there) and opens it in
     // Finder. A command that cannot start or ends with a non-zero status is a failure: the player

@@ -1,5 +1,6 @@
 #include "GUI/ProgressBar.h"
 #include "GUI/common/finish_window.h"
+#include "GUI/QThreads/Utils/label_updater.h"
 #include "GUI/unix/installation.h"
 #include "OS/concrete/linux_OS.h"
 #include "OS/OS.h"
@@ -11,8 +12,10 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -35,6 +38,34 @@ std::unique_ptr<Run> start(UnixOS &os)
     return run;
 }
 
+// A Linux road with Java present whose first JavaFX download is refused, the second served.
+void fail_the_first_javafx_download(Road &road)
+{
+    road.serve_large_payloads(QStringLiteral("linux"));
+    road.make_java_present();
+    QVERIFY(road.server.add_fault({{"match", "openjfx"}, {"kind", "status"}, {"status", 404}, {"times", 1}}));
+}
+
+// Calls `on_show` whenever `widget` is shown, inside the call that shows it.
+class ShowWatcher : public QObject {
+public:
+    ShowWatcher(QWidget &widget, std::function<void()> on_show) : _on_show(std::move(on_show))
+    {
+        widget.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            _on_show();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> _on_show;
+};
+
 } // namespace
 
 class TestUnixInstallation : public QObject {
@@ -45,8 +76,10 @@ private Q_SLOTS:
     void linux_road_data();
     void linux_road();
     void mac_road();
+    void mac_waits_until_the_application_is_copied();
     void mac_without_platform_key();
     void retry_after_a_failed_step();
+    void retry_pressed_as_soon_as_offered();
     void closing_mid_download();
 };
 
@@ -120,7 +153,7 @@ void TestUnixInstallation::mac_road()
     QTRY_COMPARE_WITH_TIMEOUT(run->screen->progress_bar_label->text(), QStringLiteral("Перенесите иконку"), 60000);
     QCOMPARE(run->screen->progress_bar->value(), 95);
     QVERIFY(!open_window<FinishWindow>());
-    QVERIFY(QDir().mkpath(road.root() + QStringLiteral("/Applications/OrbHaven.app")));
+    QVERIFY(fixture_files::write(road.root() + QStringLiteral("/Applications/OrbHaven.app/Contents/Info.plist"), "<plist/>"));
     QTRY_VERIFY_WITH_TIMEOUT(open_window<FinishWindow>(), 10000);
     const QByteArray log = output.text();
 
@@ -145,6 +178,41 @@ void TestUnixInstallation::mac_road()
     QVERIFY(finish);
 }
 
+void TestUnixInstallation::mac_waits_until_the_application_is_copied()
+{
+    Road road("darwin", "arm");
+    road.serve_large_payloads(QStringLiteral("darwin_arm"));
+    road.make_java_present();
+    road.stubs().add(QStringLiteral("hdiutil"));
+    road.stubs().add(QStringLiteral("open"));
+
+    MacOS os(QStringLiteral("darwin"));
+    const std::unique_ptr<Run> run = start(os);
+    QTRY_COMPARE_WITH_TIMEOUT(run->screen->progress_bar_label->text(), QStringLiteral("Перенесите иконку"), 60000);
+    QVERIFY(run->screen->timer);
+
+    // Finder has begun the copy: the folder first, then the files, the application growing with
+    // every check.
+    const QString application = road.root() + QStringLiteral("/Applications/OrbHaven.app");
+    const QString executable = application + QStringLiteral("/Contents/MacOS/OrbHaven");
+    QVERIFY(QDir().mkpath(application));
+    int ticks = 0;
+    int finished_at_tick = 0;
+    connect(run->screen->timer, &QTimer::timeout, this, [&] {
+        ++ticks;
+        if (!finished_at_tick && open_window<FinishWindow>())
+            finished_at_tick = ticks;
+        if (ticks == 2)
+            QVERIFY(fixture_files::write(application + QStringLiteral("/Contents/Info.plist"), "<plist/>"));
+        if (ticks >= 2 && ticks <= 4)
+            QVERIFY(fixture_files::write(executable, fixture_files::read(executable) + QByteArray(4096, 'x')));
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(finished_at_tick, 20000);
+    // Checks 3 to 5 find Info.plist with the size changed since the check before; check 6 finds
+    // it as check 5 left it.
+    QCOMPARE(finished_at_tick, 6);
+}
+
 void TestUnixInstallation::mac_without_platform_key()
 {
     Road road("darwin", "x86_64");
@@ -165,9 +233,7 @@ void TestUnixInstallation::mac_without_platform_key()
 void TestUnixInstallation::retry_after_a_failed_step()
 {
     Road road("linux", "x86_64");
-    road.serve_large_payloads(QStringLiteral("linux"));
-    road.make_java_present();
-    QVERIFY(road.server.add_fault({{"match", "openjfx"}, {"kind", "status"}, {"status", 404}, {"times", 1}}));
+    fail_the_first_javafx_download(road);
 
     LinuxOS os(QStringLiteral("linux"));
     const std::unique_ptr<Run> run = start(os);
@@ -183,6 +249,38 @@ void TestUnixInstallation::retry_after_a_failed_step()
     QTest::mouseClick(run->screen->retry_button, Qt::LeftButton);
     QVERIFY(!run->screen->installation_failed());
     QCOMPARE(run->screen->progress_bar_label->text(), QStringLiteral("Ход установки"));
+    QTRY_VERIFY_WITH_TIMEOUT(open_window<FinishWindow>(), 60000);
+    QVERIFY(QFile::exists(road.home() + QStringLiteral("/.orbhaven/v2/javafx/lib/javafx.base.jar")));
+}
+
+void TestUnixInstallation::retry_pressed_as_soon_as_offered()
+{
+    Road road("linux", "x86_64");
+    fail_the_first_javafx_download(road);
+
+    LinuxOS os(QStringLiteral("linux"));
+    const std::unique_ptr<Run> run = start(os);
+    unix_gui::Installation &screen = *run->screen;
+
+    // The first fact has come; the rotator then stops, as it does once all eleven are shown.
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.fact->text().isEmpty(), 10000);
+    delete screen.label_updater.data();
+    const QString last_fact = screen.fact->text();
+
+    // The player presses retry the moment it appears.
+    bool step_still_there = true;
+    bool pressed = false;
+    ShowWatcher watcher(*screen.retry_button, [&] {
+        if (pressed)
+            return;
+        pressed = true;
+        step_still_there = bool(screen.javafx_downloader);
+        screen.retry_button->click();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(pressed, 60000);
+    QVERIFY2(!step_still_there, "retry was offered while the failed step had not ended");
+    QVERIFY(!screen.installation_failed());
+    QCOMPARE(screen.fact->text(), last_fact);
     QTRY_VERIFY_WITH_TIMEOUT(open_window<FinishWindow>(), 60000);
     QVERIFY(QFile::exists(road.home() + QStringLiteral("/.orbhaven/v2/javafx/lib/javafx.base.jar")));
 }

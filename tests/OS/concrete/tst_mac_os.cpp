@@ -35,6 +35,8 @@ private Q_SLOTS:
     void package_moves_across_file_systems();
     void jdk_installation_failures_data();
     void jdk_installation_failures();
+    void jdk_installation_runs_again_after_a_failure_data();
+    void jdk_installation_runs_again_after_a_failure();
 
     void attach_dmg_data();
     void attach_dmg();
@@ -232,6 +234,41 @@ void TestMacOS::jdk_installation_failures()
     QVERIFY_THROWS_EXCEPTION(InstallError, mac.install_java_21(package()));
     // Nothing appears outside the JDK folder, and no JAVA_HOME line for a JDK that is not there.
     QCOMPARE(fixture_files::tree(home(), QStringLiteral("Java21-Temurin")), home_before);
+}
+
+void TestMacOS::jdk_installation_runs_again_after_a_failure_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::newRow("start-up file could not be written") << "start-up file is a folder";
+    QTest::newRow("unpacking stopped part-way") << "unpacking stopped";
+}
+
+// The retry on the progress screen runs the step again with the same path, which an earlier
+// attempt may have emptied by moving the package into the JDK folder.
+void TestMacOS::jdk_installation_runs_again_after_a_failure()
+{
+    QFETCH(QString, situation);
+    make_jdk_package(package());
+    const QByteArray packed = fixture_files::read(package());
+    MacOS mac(QStringLiteral("darwin"));
+    if (situation == QLatin1String("start-up file is a folder")) {
+        QVERIFY(QDir().mkpath(home(QStringLiteral(".zshrc"))));
+        QVERIFY_THROWS_EXCEPTION(InstallError, mac.install_java_21(package()));
+        QVERIFY(QDir(home(QStringLiteral(".zshrc"))).removeRecursively());
+    } else {
+        // What a full disk leaves: the package moved in and a part of the JDK beside it.
+        QVERIFY(QDir().mkpath(home(QStringLiteral("Java21-Temurin"))));
+        QVERIFY(QFile::rename(package(), home(QStringLiteral("Java21-Temurin/java-21.tar.gz"))));
+        QVERIFY(fixture_files::write(home(QStringLiteral("Java21-Temurin/") + jdk_top + QStringLiteral("/Contents/Home/bin/java")), "#!"));
+    }
+    QVERIFY(!QFile::exists(package()));
+
+    mac.install_java_21(package());
+    QCOMPARE(fixture_files::read(home(QStringLiteral("Java21-Temurin/java-21.tar.gz"))), packed);
+    QCOMPARE(fixture_files::read(home(QStringLiteral("Java21-Temurin/") + jdk_top + QStringLiteral("/Contents/Home/bin/java"))),
+             QByteArray("#!/bin/sh\n"));
+    QVERIFY(QFileInfo(home(QStringLiteral("Java21-Temurin/") + jdk_top + QStringLiteral("/Contents/MacOS/libjli.dylib"))).isSymLink());
+    QCOMPARE(fixture_files::read(home(QStringLiteral(".zshrc"))), expected_line());
 }
 
 void TestMacOS::attach_dmg_data()

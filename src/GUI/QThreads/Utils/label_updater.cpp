@@ -8,12 +8,20 @@
 #include <algorithm>
 #include <random>
 
-LabelUpdater::LabelUpdater() : text_list(facts())
+namespace {
+
+const QStringList &shuffled_facts()
 {
+    QStringList &list = facts();
     std::random_device seed;
     std::mt19937 generator(seed());
-    std::shuffle(text_list.begin(), text_list.end(), generator);
+    std::shuffle(list.begin(), list.end(), generator);
+    return list;
 }
+
+} // namespace
+
+LabelUpdater::LabelUpdater() : text_list(shuffled_facts()) {}
 
 LabelUpdater::~LabelUpdater()
 {

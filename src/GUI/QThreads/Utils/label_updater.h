@@ -12,11 +12,14 @@ class LabelUpdater final : public QThread {
     Q_OBJECT
 
 public:
-    // Shuffles the shared facts list in place; `text_list` refers to that list.
+    // Shuffles the shared facts list in place; `text_list` takes that order.
     LabelUpdater();
     ~LabelUpdater() override;
 
-    QStringList &text_list;
+    // The facts in the order of this rotator's shuffle. A copy (sharing the list's data until the
+    // next shuffle): another screen's rotator shuffles the shared list again while this thread
+    // still reads its own order.
+    const QStringList text_list;
 
     // Only tests shorten the pause between two facts.
     void set_interval_for_tests(std::chrono::milliseconds interval) { _interval = interval; }

@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+
 class TestLabelUpdater : public QObject {
     Q_OBJECT
 
@@ -12,6 +14,7 @@ private Q_SLOTS:
     void facts_are_exact();
     void sends_every_fact_once_in_shuffled_order();
     void first_fact_goes_out_at_once();
+    void next_screens_rotator_leaves_a_running_one_alone();
 };
 
 void TestLabelUpdater::facts_are_exact()
@@ -40,8 +43,8 @@ void TestLabelUpdater::facts_are_exact()
 void TestLabelUpdater::sends_every_fact_once_in_shuffled_order()
 {
     auto *updater = new LabelUpdater();
-    // The rotator shuffles the shared list itself, not a copy.
-    QCOMPARE(&updater->text_list, &facts());
+    // The rotator shuffles the shared list itself: the new order holds for the whole process.
+    QCOMPARE(updater->text_list, facts());
     const QStringList order = updater->text_list;
     updater->set_interval_for_tests(std::chrono::milliseconds(1));
 
@@ -69,6 +72,30 @@ void TestLabelUpdater::first_fact_goes_out_at_once()
     QVERIFY(alive);
     // Destroying it (as the application's end does) interrupts the long pause instead of hanging.
     delete alive.data();
+}
+
+void TestLabelUpdater::next_screens_rotator_leaves_a_running_one_alone()
+{
+    // A second screen's rotator shuffles the shared list while the first one is half-way through.
+    auto *first = new LabelUpdater();
+    first->set_interval_for_tests(std::chrono::milliseconds(40));
+    QStringList received;
+    QObject receiver;
+    const QPointer<LabelUpdater> first_alive(first);
+    connect(first, &LabelUpdater::update_signal, &receiver, [&received](const QString &text) { received << text; });
+    first->start_owned();
+    QTRY_VERIFY_WITH_TIMEOUT(received.size() >= 3, 10000);
+
+    const auto second = std::make_unique<LabelUpdater>();
+    QCOMPARE(second->text_list, facts());
+
+    // The first still sends every fact once.
+    QTRY_VERIFY_WITH_TIMEOUT(first_alive.isNull(), 10000);
+    QCoreApplication::processEvents();
+    QStringList all = facts();
+    all.sort();
+    received.sort();
+    QCOMPARE(received, all);
 }
 
 QTEST_GUILESS_MAIN(TestLabelUpdater)
