@@ -6,24 +6,28 @@ namespace dev_overrides {
 
 namespace {
 
-std::optional<QString> variable([[maybe_unused]] const char *name)
-{
 #ifdef ORBHAVEN_DEV_OVERRIDES
+std::optional<QString> variable(const char *name)
+{
     if (qEnvironmentVariableIsSet(name))
         return qEnvironmentVariable(name);
-#endif
     return std::nullopt;
 }
+#define ORBHAVEN_VARIABLE(name) variable(name)
+#else
+// A release program holds neither the reading code nor the variables' names.
+#define ORBHAVEN_VARIABLE(name) std::optional<QString>()
+#endif
 
 } // namespace
 
 std::optional<QString> platform_value(PlatformValue value)
 {
     switch (value) {
-    case PlatformValue::System: return variable("ORBHAVEN_SYSTEM");
-    case PlatformValue::Processor: return variable("ORBHAVEN_PROCESSOR");
-    case PlatformValue::Machine: return variable("ORBHAVEN_MACHINE");
-    case PlatformValue::Distribution: return variable("ORBHAVEN_DISTRIBUTION");
+    case PlatformValue::System: return ORBHAVEN_VARIABLE("ORBHAVEN_SYSTEM");
+    case PlatformValue::Processor: return ORBHAVEN_VARIABLE("ORBHAVEN_PROCESSOR");
+    case PlatformValue::Machine: return ORBHAVEN_VARIABLE("ORBHAVEN_MACHINE");
+    case PlatformValue::Distribution: return ORBHAVEN_VARIABLE("ORBHAVEN_DISTRIBUTION");
     }
     return std::nullopt;
 }
@@ -31,27 +35,27 @@ std::optional<QString> platform_value(PlatformValue value)
 std::optional<QString> base_url(Endpoint endpoint)
 {
     switch (endpoint) {
-    case Endpoint::Java: return variable("ORBHAVEN_JAVA_BASE_URL");
-    case Endpoint::JavaFX: return variable("ORBHAVEN_JAVAFX_BASE_URL");
-    case Endpoint::Storage: return variable("ORBHAVEN_STORAGE_BASE_URL");
-    case Endpoint::Uninstaller: return variable("ORBHAVEN_UNINSTALLER_BASE_URL");
+    case Endpoint::Java: return ORBHAVEN_VARIABLE("ORBHAVEN_JAVA_BASE_URL");
+    case Endpoint::JavaFX: return ORBHAVEN_VARIABLE("ORBHAVEN_JAVAFX_BASE_URL");
+    case Endpoint::Storage: return ORBHAVEN_VARIABLE("ORBHAVEN_STORAGE_BASE_URL");
+    case Endpoint::Uninstaller: return ORBHAVEN_VARIABLE("ORBHAVEN_UNINSTALLER_BASE_URL");
     }
     return std::nullopt;
 }
 
 std::optional<QString> extra_ca_file()
 {
-    return variable("ORBHAVEN_EXTRA_CA");
+    return ORBHAVEN_VARIABLE("ORBHAVEN_EXTRA_CA");
 }
 
 bool pinned_sha256_enabled()
 {
-    return variable("ORBHAVEN_PINNED_SHA256") != QStringLiteral("off");
+    return ORBHAVEN_VARIABLE("ORBHAVEN_PINNED_SHA256") != QStringLiteral("off");
 }
 
 QString system_path(const QString &absolute_path)
 {
-    const std::optional<QString> root = variable("ORBHAVEN_ROOT");
+    const std::optional<QString> root = ORBHAVEN_VARIABLE("ORBHAVEN_ROOT");
     if (!root || root->isEmpty())
         return absolute_path;
     return QDir::cleanPath(*root + QLatin1Char('/') + absolute_path);

@@ -140,13 +140,21 @@ build_library() {
   if [[ -z $version ]]; then log "no source package $package found"; exit 1; fi
   prefix=$(library_prefix "$name" "$version")
   if [[ -f $prefix/.complete ]]; then log "$name $version cached in $prefix"; return; fi
-  log "building $name $version into $prefix"
   work=$cache/work/$name
-  source=$(fetch_source "$package" "$version" "$work/src")
-  local options_var="${name}_options[@]"
-  rm -rf "$prefix" "$work/build"
-  nice -n 10 cmake -S "$source" -B "$work/build" -G Ninja -Wno-dev \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" "${!options_var}"
+  # A build cut short (Qt's takes long) goes on where it stopped, when it was configured for the
+  # same folder; anything else starts afresh.
+  if [[ -f $work/configured-for && $(<"$work/configured-for") == "$prefix" && -f $work/build/build.ninja ]]; then
+    log "resuming the build of $name $version into $prefix"
+  else
+    log "building $name $version into $prefix"
+    rm -rf "$work"
+    source=$(fetch_source "$package" "$version" "$work/src")
+    local options_var="${name}_options[@]"
+    rm -rf "$prefix"
+    nice -n 10 cmake -S "$source" -B "$work/build" -G Ninja -Wno-dev \
+      -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" "${!options_var}"
+    printf '%s\n' "$prefix" > "$work/configured-for"
+  fi
   nice -n 10 cmake --build "$work/build" -j"$jobs"
   cmake --install "$work/build" >/dev/null
   rm -rf "$work"
