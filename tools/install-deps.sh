@@ -10,7 +10,7 @@ packages=(
   # tests and demo: local HTTPS server, archives, whole-program runs under a virtual display
   python3 openssl curl zip unzip libarchive-tools xvfb xauth xdotool x11-utils imagemagick
   # benchmarks
-  nginx hyperfine time
+  nginx time
   # Windows backend: cross build and Wine
   g++-mingw-w64-x86-64-posix wine wine64 wixl msitools
 )
