@@ -10,13 +10,13 @@ packages=(
   # tests and demo: local HTTPS server, archives, whole-program runs under a virtual display
   python3 openssl curl zip unzip libarchive-tools xvfb xauth xdotool x11-utils imagemagick
   # benchmarks
-  nginx hyperfine time
+  nginx time
   # release check: the Debian package's dependencies, its checks, its first start
   dpkg-dev file lintian desktop-file-utils
   # Windows backend: cross build and Wine
   g++-mingw-w64-x86-64-posix wine wine64 wixl msitools
   # Windows installer: its libraries from Debian's sources (tools/windows/build.sh)
-  dpkg-dev libz-mingw-w64-dev qt6-base-dev-tools
+  libz-mingw-w64-dev qt6-base-dev-tools
 )
 # Packages the asset scripts need to regenerate the shipped font and images.
 assets_list="$(dirname "$0")/install-deps-assets.txt"

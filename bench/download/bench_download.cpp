@@ -1,6 +1,7 @@
 // One download through JavaFXDownloader, as the progress screen runs it: the worker's signals
-// go as queued events to a real progress bar on this (the UI) thread. The process ends once the
-// UI thread has handled the worker's finished().
+// go as queued events to the installer's ProgressBar, set up as on the progress screen and on a
+// window with the screen's frame, on this (the UI) thread, which moves it to 50 + value as the
+// screen does. The process ends once the UI thread has handled the worker's finished().
 //
 //   bench_download --url URL --dir DIR [--alone]
 //
@@ -9,11 +10,13 @@
 // Prints one line: "ok <last bar value, -1 alone> <seconds>", or "failed <reason>"; the seconds
 // run from the worker's start until this thread has handled its finished().
 
+#include "GUI/ProgressBar.h"
 #include "GUI/QThreads/Downloaders/javafx_download.h"
+#include "GUI/frame.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QProgressBar>
+#include <QMainWindow>
 #include <QStringList>
 
 #include <cstdio>
@@ -38,14 +41,16 @@ int main(int argc, char **argv)
 
     const std::unique_ptr<QCoreApplication> app =
         alone ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<QApplication>(argc, argv);
-    std::unique_ptr<QProgressBar> bar;
+    std::unique_ptr<QMainWindow> screen;
+    ProgressBar *bar = nullptr;
     JavaFXDownloader worker(url, dir);
     if (!alone) {
-        bar = std::make_unique<QProgressBar>();
-        bar->setRange(0, 100);
-        bar->show();
-        QObject::connect(&worker, &DownloadWorker::setCurrentProgress, bar.get(),
-                         [bar = bar.get()](int value) { bar->setValue(value + 50); });
+        screen = std::make_unique<QMainWindow>();
+        frame::build(*screen, frame::short_screen_size);
+        bar = ProgressBar::create_on(screen.get());
+        screen->show();
+        QObject::connect(&worker, &DownloadWorker::setCurrentProgress, bar,
+                         [bar](int value) { bar->setValue(50 + value); });
     }
     QString failure;
     QObject::connect(&worker, &DownloadWorker::failed, app.get(), [&failure](const QString &reason) { failure = reason; });

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Download benchmark: one large file over loopback HTTPS from nginx, fetched by JavaFXDownloader
-# (its progress signals queued to a real progress bar on the UI thread, offscreen) and by the
-# curl command writing to disk, alternately, in the same run. Reports the median time of each,
-# their ratio and the peak resident memory of each process. The times are the tools' own: from
-# the worker's start until the UI thread has handled its finished(), and curl's time_total; the
-# start-up of either process is not counted.
+# (its progress signals queued to the installer's ProgressBar on the UI thread, offscreen, set up
+# as the progress screen sets it up) and by the curl command writing to disk, alternately, in the
+# same run. Reports the median time of each, their ratio and the peak resident memory of each
+# process. The times are the tools' own: from the worker's start until the UI thread has handled
+# its finished(), and curl's time_total; the start-up of either process is not counted.
 #
 # Scenarios: full loopback speed; nginx limited to a fast player's line (50 MB/s); and the
 # worker with nobody connected to its progress signal, at full speed.

@@ -1,6 +1,7 @@
 #include "OS/OS.h"
 
 #include "GUI/common/os_not_supported_window.h"
+#include "GUI/fontconfig_preload.h"
 #include "GUI/unix/unix_main_window.h"
 #include "GUI/windows/main_window.h"
 #include "OS/concrete/linux_OS.h"
@@ -77,7 +78,9 @@ void OS::destroy_remaining_screens()
 
 OS::OS(int &argc, char **argv)
 {
+    FontconfigPreload fonts;
     QApplication application(argc, argv);
+    fonts.wait();
     start_log_file();
     run(application, SystemPlatformProbe{});
 }

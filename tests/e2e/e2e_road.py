@@ -4,7 +4,7 @@ the local HTTPS server, driven through its screens with xdotool clicks on a virt
 It checks what a player's machine would be left with: files, registry entries, commands run, the
 log on standard output and in ~/.orbhaven/installer.log, and the exit status.
 
-    e2e_road.py CASE --installer PATH [--work-dir DIR]    (run inside xvfb-run -a)
+    e2e_road.py CASE --installer PATH [--work-dir DIR]    (run inside tools/virtual-display.sh)
     e2e_road.py --list
 """
 
@@ -809,7 +809,7 @@ def main():
     if not options.case or not options.installer:
         parser.error("a case and --installer are needed")
     if not os.environ.get("DISPLAY"):
-        parser.error("no DISPLAY: run under xvfb-run -a")
+        parser.error("no DISPLAY: run under tools/virtual-display.sh")
     work_dir = os.path.abspath(options.work_dir or os.path.join(os.getcwd(), "e2e-" + options.case))
     return run_case(options.case, os.path.abspath(options.installer), work_dir, options.keep)
 

@@ -20,6 +20,12 @@ void LicenceScreen::build_screen()
     EULA_text_edit->setObjectName(QStringLiteral("Eula_TextEdit"));
     EULA_text_edit->setFixedSize(700, 300);
     EULA_text_edit->move(50, 170);
+    // The shipped font has no kerning or ligatures, so laying the licence out without text
+    // shaping draws the very same glyphs in the same places, and takes a good part less of the
+    // time before the screen first shows.
+    QFont unshaped = EULA_text_edit->font();
+    unshaped.setStyleStrategy(QFont::PreferNoShaping);
+    EULA_text_edit->setFont(unshaped);
     EULA_text_edit->setText(licence);
     EULA_text_edit->setReadOnly(true);
     EULA_text_edit->setStyleSheet(styles::eula_style);

@@ -1,0 +1,69 @@
+// Linked into both start-up benchmark programs: reports the time from the process's start to its
+// first frame on the display, then ends the process.
+//
+// The launcher (startup_launch) reads CLOCK_MONOTONIC right before it replaces itself with the
+// program, and passes the reading in BENCH_T0_NS; loading the program and its libraries thus
+// counts. At the first paint of a visible window the program waits until the window system has
+// handled everything sent so far, so the frame is on the display, prints the milliseconds since
+// then on one line and exits at once.
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+long long monotonic_ns()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+class FirstFrame final : public QObject {
+public:
+    FirstFrame(long long start_ns, QObject *parent) : QObject(parent), _start_ns(start_ns) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!_seen && event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window()->isVisible()) {
+            _seen = true;
+            // Runs once this paint, the rest of the window's and the flush that follows are done.
+            QTimer::singleShot(0, this, [this] {
+                QGuiApplication::sync();
+                std::printf("%.2f\n", double(monotonic_ns() - _start_ns) / 1e6);
+                std::fflush(stdout);
+                std::_Exit(0);
+            });
+        }
+        return false;
+    }
+
+private:
+    long long _start_ns;
+    bool _seen = false;
+};
+
+void watch_first_frame()
+{
+    bool ok = false;
+    const long long start_ns = qgetenv("BENCH_T0_NS").toLongLong(&ok);
+    if (!ok || start_ns <= 0) {
+        std::fprintf(stderr, "BENCH_T0_NS is missing: start the program through startup_launch\n");
+        std::_Exit(2);
+    }
+    QCoreApplication::instance()->installEventFilter(new FirstFrame(start_ns, QCoreApplication::instance()));
+}
+
+} // namespace
+
+// Runs as the application object is created, before it connects to the display.
+Q_COREAPP_STARTUP_FUNCTION(watch_first_frame)
