@@ -70,8 +70,9 @@ elseif(UNIX)
   set(CPACK_DEBIAN_PACKAGE_SECTION misc)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   # The libraries the program links come from dpkg-shlibdeps. Named here: Qt's X11 platform
-  # plugin and the certificates libcurl trusts, which are loaded at run time, and the libcurl that
-  # knows the options the downloads set (the symbols alone ask for less).
+  # plugin and the certificates libcurl trusts, which are loaded at run time, and libcurl itself,
+  # which the program opens at its first download (so dpkg-shlibdeps cannot see it), in a version
+  # that knows the options the downloads set.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, ca-certificates, libcurl4 (>= 7.85.0)")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

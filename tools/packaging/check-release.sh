@@ -106,7 +106,7 @@ check "it holds the program, its desktop entry and the icon in every hicolor siz
   _ "$unpacked"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "   Depends: $depends"
-check "its Depends name the Qt, libcurl and libarchive libraries the program links" \
+check "its Depends name the Qt, libcurl and libarchive libraries the program uses" \
   bash -c '[[ $1 == *libqt6widgets6* && $1 == *libcurl4* && $1 == *libarchive13* && $1 == *qt6-qpa-plugins* ]]' _ "$depends"
 check "desktop-file-validate accepts the desktop entry" \
   desktop-file-validate "$unpacked/usr/share/applications/orbhaven-installer.desktop"
