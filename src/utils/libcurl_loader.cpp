@@ -47,6 +47,11 @@ LibcurlLoader::LibcurlLoader(const char *file_name)
     resolve(handle, "curl_multi_poll", multi_poll, _error);
     resolve(handle, "curl_multi_info_read", multi_info_read, _error);
     resolve(handle, "curl_multi_strerror", multi_strerror, _error);
+    resolve(handle, "curl_url", url, _error);
+    resolve(handle, "curl_url_cleanup", url_cleanup, _error);
+    resolve(handle, "curl_url_set", url_set, _error);
+    resolve(handle, "curl_url_get", url_get, _error);
+    resolve(handle, "curl_free", free_memory, _error);
 }
 
 const LibcurlLoader &LibcurlLoader::installer_library()
@@ -163,6 +168,31 @@ CURLMcode curl_multi_poll(CURLM *multi, curl_waitfd extra_fds[], unsigned int ex
 CURLMsg *curl_multi_info_read(CURLM *multi, int *msgs_in_queue)
 {
     return library().multi_info_read(multi, msgs_in_queue);
+}
+
+CURLU *curl_url()
+{
+    return library().loaded() ? library().url() : nullptr;
+}
+
+void curl_url_cleanup(CURLU *url)
+{
+    library().url_cleanup(url);
+}
+
+CURLUcode curl_url_set(CURLU *url, CURLUPart what, const char *part, unsigned int flags)
+{
+    return library().url_set(url, what, part, flags);
+}
+
+CURLUcode curl_url_get(const CURLU *url, CURLUPart what, char **part, unsigned int flags)
+{
+    return library().url_get(url, what, part, flags);
+}
+
+void curl_free(void *pointer)
+{
+    library().free_memory(pointer);
 }
 
 } // extern "C"
