@@ -21,6 +21,14 @@ const LibcurlLoader &library()
     return LibcurlLoader::installer_library();
 }
 
+// curl_url_get()'s first parameter became const in later libcurl versions: taken from the
+// header's own declaration.
+template <typename Function> struct FirstParameter;
+template <typename Result, typename First, typename... Rest> struct FirstParameter<Result (*)(First, Rest...)> {
+    using Type = First;
+};
+using UrlOfGet = FirstParameter<decltype(&::curl_url_get)>::Type;
+
 } // namespace
 
 LibcurlLoader::LibcurlLoader(const char *file_name)
@@ -185,7 +193,8 @@ CURLUcode curl_url_set(CURLU *url, CURLUPart what, const char *part, unsigned in
     return library().url_set(url, what, part, flags);
 }
 
-CURLUcode curl_url_get(const CURLU *url, CURLUPart what, char **part, unsigned int flags)
+CURLUcode curl_url_get(UrlOfGet url, CURLUPart what, char **part,
+                       unsigned int flags)
 {
     return library().url_get(url, what, part, flags);
 }
