@@ -16,7 +16,9 @@ function(orbhaven_windows_static_program)
 
   target_compile_definitions(orbhaven_core PUBLIC _WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE)
 
-  set_target_properties(orbhaven-installer PROPERTIES OUTPUT_NAME OrbHaven-Installer)
+  # The one file a Windows player downloads, at the top of the build folder.
+  set_target_properties(orbhaven-installer PROPERTIES OUTPUT_NAME OrbHaven-Installer
+                        RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
   # The Windows platform plugin inside the executable, so that it imports only Windows' own DLLs.
   # Stripped unless built for debugging.
   qt_import_plugins(orbhaven-installer INCLUDE Qt6::QWindowsIntegrationPlugin)
