@@ -29,8 +29,8 @@ struct BarCourse {
 
     void watch(InstallationScreen &screen)
     {
-        value_at_start = screen.progress_bar->value();
-        QObject::connect(screen.progress_bar, &QProgressBar::valueChanged, &screen,
+        value_at_start = screen.progress_bar()->value();
+        QObject::connect(screen.progress_bar(), &QProgressBar::valueChanged, &screen,
                          [this](int value) { values << value; });
     }
 };

@@ -163,7 +163,7 @@ int main(int argc, char *argv[])
          [&] {
              Machine::set_platform("linux", "x86_64", machine.silent_host);
              auto *screen = new unix_gui::Installation(linux_os);
-             wait_until([screen] { return !screen->fact->text().isEmpty(); });
+             wait_until([screen] { return !screen->fact()->text().isEmpty(); });
              return screen;
          }},
         // The disk image mounted: its worker's signals reach the screen's handlers, whose timer
@@ -174,7 +174,7 @@ int main(int argc, char *argv[])
              auto *screen = new unix_gui::Installation(mac_os);
              screen->dmg_attach_succeeded();
              screen->dmg_attach_finish();
-             wait_until([screen] { return screen->progress_bar_label->text() == QStringLiteral("Перенесите иконку"); });
+             wait_until([screen] { return screen->progress_bar_label()->text() == QStringLiteral("Перенесите иконку"); });
              return screen;
          }},
         // The JavaFX download failing without a network.
@@ -182,7 +182,7 @@ int main(int argc, char *argv[])
          [&] {
              Machine::set_platform("linux", "x86_64", machine.closed_host);
              auto *screen = new unix_gui::Installation(linux_os);
-             wait_until([screen] { return !screen->retry_button->isHidden(); });
+             wait_until([screen] { return !screen->retry_button()->isHidden(); });
              return screen;
          }},
         {QStringLiteral("finish"), [&linux_os] { return new FinishWindow(std::nullopt, linux_os, QStringLiteral("linux")); }},

@@ -41,43 +41,48 @@ QPushButton *make_failure_button(QWidget *screen, const QString &text, int x)
 InstallationScreen::InstallationScreen() = default;
 InstallationScreen::~InstallationScreen() = default;
 
+LabelUpdater *InstallationScreen::label_updater() const
+{
+    return _label_updater;
+}
+
 void InstallationScreen::stop_shared_workers()
 {
-    stop_worker(download_thread);
-    stop_worker(java_installer);
-    stop_worker(javafx_downloader);
-    stop_worker(javafx_installer);
-    stop_worker(executable_installer);
+    stop_worker(_download_thread);
+    stop_worker(_java_installer);
+    stop_worker(_javafx_downloader);
+    stop_worker(_javafx_installer);
+    stop_worker(_executable_installer);
 }
 
 void InstallationScreen::build_screen(const char *heading_style)
 {
     frame::build(*this, frame::short_screen_size);
 
-    progress_bar_label = new QLabel(progress_heading, this);
-    progress_bar_label->setFixedSize(400, 40);
-    progress_bar_label->move(280, 185);
-    progress_bar_label->setStyleSheet(heading_style);
+    _progress_bar_label = new QLabel(progress_heading, this);
+    _progress_bar_label->setFixedSize(400, 40);
+    _progress_bar_label->move(280, 185);
+    _progress_bar_label->setStyleSheet(heading_style);
 
-    progress_bar = ProgressBar::create_on(this);
+    _progress_bar = ProgressBar::create_on(this);
 
-    fact = new QLabel(this);
-    fact->setFixedSize(750, 60);
-    fact->move(30, 350);
-    fact->setAlignment(Qt::AlignCenter);
-    fact->setStyleSheet(windows_styles::fact_style);
+    _fact = new QLabel(this);
+    _fact->setFixedSize(750, 60);
+    _fact->move(30, 350);
+    _fact->setAlignment(Qt::AlignCenter);
+    _fact->setStyleSheet(windows_styles::fact_style);
     // A failure reason is one long line; wrapped, it stays whole within the label. The facts
     // bring their own line breaks and fit as they are.
-    fact->setWordWrap(true);
+    _fact->setWordWrap(true);
 
-    retry_button = make_failure_button(this, QStringLiteral(" ПОВТОРИТЬ"), 130);
-    exit_button = make_failure_button(this, QStringLiteral(" ВЫХОД"), 420);
-    connect(retry_button, &QPushButton::clicked, this, &InstallationScreen::retry);
-    connect(exit_button, &QPushButton::clicked, this, &InstallationScreen::exit_after_failure);
+    _retry_button = make_failure_button(this, QStringLiteral(" ПОВТОРИТЬ"), 130);
+    _exit_button = make_failure_button(this, QStringLiteral(" ВЫХОД"), 420);
+    connect(_retry_button, &QPushButton::clicked, this, &InstallationScreen::retry);
+    connect(_exit_button, &QPushButton::clicked, this, &InstallationScreen::exit_after_failure);
 
-    label_updater = new LabelUpdater();
-    connect(label_updater, &LabelUpdater::update_signal, this, &InstallationScreen::update_label);
-    label_updater->start_owned();
+    _label_updater = new LabelUpdater();
+    connect(_label_updater, &LabelUpdater::update_signal, this, &InstallationScreen::update_label);
+    _label_updater->start_owned();
 }
 
 void InstallationScreen::update_label(const QString &text)
@@ -85,7 +90,7 @@ void InstallationScreen::update_label(const QString &text)
     // While a failure is on screen the reason stays; the fact returns with a retry.
     _last_fact = text;
     if (!_failed)
-        fact->setText(text);
+        _fact->setText(text);
 }
 
 std::optional<QString> InstallationScreen::required(const std::optional<QString> &entry)
@@ -102,7 +107,7 @@ std::optional<QString> InstallationScreen::required(const std::optional<QString>
 void InstallationScreen::begin_installation(bool java_present)
 {
     if (java_present) {
-        java_already_installed = true;
+        _java_already_installed = true;
         java_installation_succeeded();
     } else {
         log_line(QStringLiteral("Java not installed"));
@@ -115,42 +120,42 @@ void InstallationScreen::download_java()
     const std::optional<QString> url = required(download_URLs::java_download_URLs.lookup(catalogue_key()));
     if (!url)
         return;
-    download_thread = std::make_unique<JavaDownloader>(*url, download_directory());
-    connect(download_thread.get(), &JavaDownloader::setCurrentProgress, progress_bar, &ProgressBar::setValue);
-    connect(download_thread.get(), &JavaDownloader::succeeded, this, &InstallationScreen::java_download_succeeded);
-    connect(download_thread.get(), &JavaDownloader::finished, this, &InstallationScreen::java_download_finished);
-    begin_step(*download_thread, [this] { download_java(); });
+    _download_thread = std::make_unique<JavaDownloader>(*url, download_directory());
+    connect(_download_thread.get(), &JavaDownloader::setCurrentProgress, _progress_bar, &ProgressBar::setValue);
+    connect(_download_thread.get(), &JavaDownloader::succeeded, this, &InstallationScreen::java_download_succeeded);
+    connect(_download_thread.get(), &JavaDownloader::finished, this, &InstallationScreen::java_download_finished);
+    begin_step(*_download_thread, [this] { download_java(); });
 }
 
 void InstallationScreen::java_download_succeeded()
 {
-    progress_bar->setValue(35);
+    _progress_bar->setValue(35);
 }
 
 void InstallationScreen::java_download_finished()
 {
-    if (end_worker(download_thread))
+    if (end_worker(_download_thread))
         install_java21();
 }
 
 void InstallationScreen::install_java21()
 {
-    java_installer = std::make_unique<JavaInstaller>(java_package_argument(), platform_os());
-    connect(java_installer.get(), &JavaInstaller::succeeded, this, &InstallationScreen::java_installation_succeeded);
-    connect(java_installer.get(), &JavaInstaller::finished, this, &InstallationScreen::java_installation_finished);
-    begin_step(*java_installer, [this] { install_java21(); });
+    _java_installer = std::make_unique<JavaInstaller>(java_package_argument(), platform_os());
+    connect(_java_installer.get(), &JavaInstaller::succeeded, this, &InstallationScreen::java_installation_succeeded);
+    connect(_java_installer.get(), &JavaInstaller::finished, this, &InstallationScreen::java_installation_finished);
+    begin_step(*_java_installer, [this] { install_java21(); });
 }
 
 void InstallationScreen::java_installation_succeeded()
 {
-    progress_bar->setValue(50);
-    if (java_already_installed)
+    _progress_bar->setValue(50);
+    if (_java_already_installed)
         download_javafx();
 }
 
 void InstallationScreen::java_installation_finished()
 {
-    if (end_worker(java_installer))
+    if (end_worker(_java_installer))
         download_javafx();
 }
 
@@ -159,48 +164,48 @@ void InstallationScreen::download_javafx()
     const std::optional<QString> url = required(download_URLs::javaFX_download_URLs.lookup(catalogue_key()));
     if (!url)
         return;
-    javafx_downloader = std::make_unique<JavaFXDownloader>(*url, javafx_directory());
-    connect(javafx_downloader.get(), &JavaFXDownloader::setCurrentProgress, this,
+    _javafx_downloader = std::make_unique<JavaFXDownloader>(*url, javafx_directory());
+    connect(_javafx_downloader.get(), &JavaFXDownloader::setCurrentProgress, this,
             &InstallationScreen::update_progress_bar_for_javafx);
-    connect(javafx_downloader.get(), &JavaFXDownloader::succeeded, this,
+    connect(_javafx_downloader.get(), &JavaFXDownloader::succeeded, this,
             &InstallationScreen::javafx_downloading_succeeded);
-    connect(javafx_downloader.get(), &JavaFXDownloader::finished, this,
+    connect(_javafx_downloader.get(), &JavaFXDownloader::finished, this,
             &InstallationScreen::javafx_downloading_finished);
-    begin_step(*javafx_downloader, [this] { download_javafx(); });
+    begin_step(*_javafx_downloader, [this] { download_javafx(); });
 }
 
 void InstallationScreen::update_progress_bar_for_javafx(int value)
 {
-    progress_bar->setValue(50 + value);
+    _progress_bar->setValue(50 + value);
 }
 
 void InstallationScreen::javafx_downloading_succeeded()
 {
-    progress_bar->setValue(75);
+    _progress_bar->setValue(75);
 }
 
 void InstallationScreen::javafx_downloading_finished()
 {
-    if (end_worker(javafx_downloader))
+    if (end_worker(_javafx_downloader))
         javafx_install();
 }
 
 void InstallationScreen::javafx_install()
 {
-    javafx_installer = std::make_unique<JavaFXInstaller>(platform_os(), javafx_directory());
-    connect(javafx_installer.get(), &JavaFXInstaller::succeeded, this, &InstallationScreen::javafx_installing_succeeded);
-    connect(javafx_installer.get(), &JavaFXInstaller::finished, this, &InstallationScreen::javafx_installing_finished);
-    begin_step(*javafx_installer, [this] { javafx_install(); });
+    _javafx_installer = std::make_unique<JavaFXInstaller>(platform_os(), javafx_directory());
+    connect(_javafx_installer.get(), &JavaFXInstaller::succeeded, this, &InstallationScreen::javafx_installing_succeeded);
+    connect(_javafx_installer.get(), &JavaFXInstaller::finished, this, &InstallationScreen::javafx_installing_finished);
+    begin_step(*_javafx_installer, [this] { javafx_install(); });
 }
 
 void InstallationScreen::javafx_installing_succeeded()
 {
-    progress_bar->setValue(80);
+    _progress_bar->setValue(80);
 }
 
 void InstallationScreen::javafx_installing_finished()
 {
-    if (end_worker(javafx_installer))
+    if (end_worker(_javafx_installer))
         after_javafx();
 }
 
@@ -209,30 +214,30 @@ void InstallationScreen::install_executable()
     const std::optional<QString> url = required(download_URLs::executable_file_URLs.lookup(catalogue_key()));
     if (!url)
         return;
-    executable_installer = std::make_unique<ExecutableDownloader>(*url, download_directory(), catalogue_key(),
-                                                                  client_needs_uninstaller());
-    connect(executable_installer.get(), &ExecutableDownloader::setCurrentProgress, this,
+    _executable_installer = std::make_unique<ExecutableDownloader>(*url, download_directory(), catalogue_key(),
+                                                                   client_needs_uninstaller());
+    connect(_executable_installer.get(), &ExecutableDownloader::setCurrentProgress, this,
             &InstallationScreen::update_progress_bar_for_executable);
-    connect(executable_installer.get(), &ExecutableDownloader::succeeded, this,
+    connect(_executable_installer.get(), &ExecutableDownloader::succeeded, this,
             &InstallationScreen::install_executable_succeeded);
-    connect(executable_installer.get(), &ExecutableDownloader::finished, this,
+    connect(_executable_installer.get(), &ExecutableDownloader::finished, this,
             &InstallationScreen::install_executable_finished);
-    begin_step(*executable_installer, [this] { install_executable(); });
+    begin_step(*_executable_installer, [this] { install_executable(); });
 }
 
 void InstallationScreen::update_progress_bar_for_executable(int value)
 {
-    progress_bar->setValue(80 + value);
+    _progress_bar->setValue(80 + value);
 }
 
 void InstallationScreen::install_executable_succeeded()
 {
-    progress_bar->setValue(90);
+    _progress_bar->setValue(90);
 }
 
 void InstallationScreen::install_executable_finished()
 {
-    if (end_worker(executable_installer))
+    if (end_worker(_executable_installer))
         after_executable();
 }
 
@@ -263,15 +268,15 @@ void InstallationScreen::show_failure(const QString &reason, bool can_retry)
 
 void InstallationScreen::show_reason(const QString &reason)
 {
-    progress_bar_label->setText(failure_heading);
-    fact->setText(reason);
+    _progress_bar_label->setText(failure_heading);
+    _fact->setText(reason);
 }
 
 void InstallationScreen::offer_choices()
 {
     _choices_offered = true;
-    retry_button->setVisible(_can_retry && _restart);
-    exit_button->show();
+    _retry_button->setVisible(_can_retry && _restart);
+    _exit_button->show();
 }
 
 void InstallationScreen::retry()
@@ -280,10 +285,10 @@ void InstallationScreen::retry()
         return;
     _failed = false;
     _choices_offered = false;
-    retry_button->hide();
-    exit_button->hide();
-    progress_bar_label->setText(progress_heading);
-    fact->setText(_last_fact);
+    _retry_button->hide();
+    _exit_button->hide();
+    _progress_bar_label->setText(progress_heading);
+    _fact->setText(_last_fact);
     _restart();
 }
 

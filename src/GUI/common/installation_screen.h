@@ -30,20 +30,14 @@ class InstallationScreen : public QMainWindow {
 public:
     ~InstallationScreen() override;
 
-    bool java_already_installed = false;
-
-    std::unique_ptr<JavaDownloader> download_thread;
-    std::unique_ptr<JavaInstaller> java_installer;
-    std::unique_ptr<JavaFXDownloader> javafx_downloader;
-    std::unique_ptr<JavaFXInstaller> javafx_installer;
-    std::unique_ptr<ExecutableDownloader> executable_installer;
-
-    QLabel *progress_bar_label = nullptr;
-    ProgressBar *progress_bar = nullptr;
-    QLabel *fact = nullptr;
-    QPushButton *retry_button = nullptr;
-    QPushButton *exit_button = nullptr;
-    QPointer<LabelUpdater> label_updater;
+    // What the tests and the screenshot renderer look at; only the screen changes them.
+    QLabel *progress_bar_label() const { return _progress_bar_label; }
+    ProgressBar *progress_bar() const { return _progress_bar; }
+    QLabel *fact() const { return _fact; }
+    QPushButton *retry_button() const { return _retry_button; }
+    QPushButton *exit_button() const { return _exit_button; }
+    LabelUpdater *label_updater() const;
+    const JavaFXDownloader *javafx_downloader() const { return _javafx_downloader.get(); }
 
     bool installation_failed() const { return _failed; }
 
@@ -147,6 +141,21 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    bool _java_already_installed = false;
+
+    std::unique_ptr<JavaDownloader> _download_thread;
+    std::unique_ptr<JavaInstaller> _java_installer;
+    std::unique_ptr<JavaFXDownloader> _javafx_downloader;
+    std::unique_ptr<JavaFXInstaller> _javafx_installer;
+    std::unique_ptr<ExecutableDownloader> _executable_installer;
+
+    QLabel *_progress_bar_label = nullptr;
+    ProgressBar *_progress_bar = nullptr;
+    QLabel *_fact = nullptr;
+    QPushButton *_retry_button = nullptr;
+    QPushButton *_exit_button = nullptr;
+    QPointer<LabelUpdater> _label_updater;
+
     void step_failed(const StepThread &worker, const QString &reason);
     void show_reason(const QString &reason);
     // Shows the retry (when the failure allows one) and exit buttons.

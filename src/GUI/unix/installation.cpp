@@ -44,7 +44,7 @@ Installation::Installation(UnixOS &unix_os)
 Installation::~Installation()
 {
     stop_shared_workers();
-    stop_worker(dmg_attach);
+    stop_worker(_dmg_attach);
 }
 
 QString Installation::download_directory() const
@@ -78,16 +78,16 @@ void Installation::after_executable()
 
 void Installation::attach_dmg_file()
 {
-    dmg_attach = std::make_unique<DMGAttach>(files_naming::executable_naming.lookup(_defined_platform).value_or(QString()),
-                                             static_cast<MacOS &>(_unix_os));
-    connect(dmg_attach.get(), &DMGAttach::succeeded, this, &Installation::dmg_attach_succeeded);
-    connect(dmg_attach.get(), &DMGAttach::finished, this, &Installation::dmg_attach_finish);
-    begin_step(*dmg_attach, [this] { attach_dmg_file(); });
+    _dmg_attach = std::make_unique<DMGAttach>(files_naming::executable_naming.lookup(_defined_platform).value_or(QString()),
+                                              static_cast<MacOS &>(_unix_os));
+    connect(_dmg_attach.get(), &DMGAttach::succeeded, this, &Installation::dmg_attach_succeeded);
+    connect(_dmg_attach.get(), &DMGAttach::finished, this, &Installation::dmg_attach_finish);
+    begin_step(*_dmg_attach, [this] { attach_dmg_file(); });
 }
 
 void Installation::dmg_attach_succeeded()
 {
-    progress_bar->setValue(95);
+    progress_bar()->setValue(95);
 }
 
 namespace {
@@ -110,35 +110,35 @@ std::optional<std::uintmax_t> copied_application_size()
 
 void Installation::dmg_attach_finish()
 {
-    if (!end_worker(dmg_attach))
+    if (!end_worker(_dmg_attach))
         return;
     // Finder creates the application's folder when the copy starts; the application counts as
     // there once its Info.plist exists and its size has not changed from one check to the next.
     // This first measure lets an application copied earlier count at the first tick.
     _application_size = copied_application_size();
-    timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, &Installation::app_is_dragged);
-    timer->start(1000);
+    _timer = new QTimer(this);
+    connect(_timer, &QTimer::timeout, this, &Installation::app_is_dragged);
+    _timer->start(1000);
 }
 
 void Installation::app_is_dragged()
 {
     const std::optional<std::uintmax_t> size = copied_application_size();
     if (size && size == _application_size) {
-        timer->stop();
+        _timer->stop();
         finish_all_installation();
         return;
     }
     _application_size = size;
     if (!size)
-        progress_bar_label->setText(QStringLiteral("Перенесите иконку"));
+        progress_bar_label()->setText(QStringLiteral("Перенесите иконку"));
 }
 
 void Installation::finish_all_installation()
 {
-    progress_bar->setValue(100);
-    finish_window = new FinishWindow(std::nullopt, _unix_os, _defined_platform);
-    frame::switch_screen(*this, finish_window);
+    progress_bar()->setValue(100);
+    _finish_window = new FinishWindow(std::nullopt, _unix_os, _defined_platform);
+    frame::switch_screen(*this, _finish_window);
 }
 
 } // namespace unix_gui

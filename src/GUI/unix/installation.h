@@ -23,13 +23,8 @@ public:
     explicit Installation(UnixOS &unix_os);
     ~Installation() override;
 
-    UnixOS &_unix_os;
-    // The platform key, worked out once; empty on a Mac the catalogue has nothing for.
-    const QString _defined_platform;
-
-    std::unique_ptr<DMGAttach> dmg_attach;
-    QTimer *timer = nullptr;
-    FinishWindow *finish_window = nullptr;
+    // The once-a-second check for the dragged application; none before the disk image step ends.
+    QTimer *timer() const { return _timer; }
 
 public Q_SLOTS:
     void attach_dmg_file();
@@ -50,6 +45,14 @@ protected:
     void after_executable() override;
 
 private:
+    UnixOS &_unix_os;
+    // The platform key, worked out once; empty on a Mac the catalogue has nothing for.
+    const QString _defined_platform;
+
+    std::unique_ptr<DMGAttach> _dmg_attach;
+    QTimer *_timer = nullptr;
+    FinishWindow *_finish_window = nullptr;
+
     // The application's size at the previous check; none while it was not (fully) there.
     std::optional<std::uintmax_t> _application_size;
 

@@ -24,8 +24,8 @@ Installation::Installation(InstallationConfig config)
 Installation::~Installation()
 {
     stop_shared_workers();
-    stop_worker(registry_writer);
-    stop_worker(icons_creator);
+    stop_worker(_registry_writer);
+    stop_worker(_icons_creator);
 }
 
 QString Installation::catalogue_key() const
@@ -55,10 +55,10 @@ QString Installation::java_package_argument() const
 
 void Installation::write_to_registry()
 {
-    registry_writer = std::make_unique<RegistryWriter>(install_config.install_path(), *_win32_os);
-    connect(registry_writer.get(), &RegistryWriter::succeeded, this, &Installation::write_to_registry_succeeded);
-    connect(registry_writer.get(), &RegistryWriter::finished, this, &Installation::write_to_registry_finished);
-    begin_step(*registry_writer, [this] { write_to_registry(); });
+    _registry_writer = std::make_unique<RegistryWriter>(install_config.install_path(), *_win32_os);
+    connect(_registry_writer.get(), &RegistryWriter::succeeded, this, &Installation::write_to_registry_succeeded);
+    connect(_registry_writer.get(), &RegistryWriter::finished, this, &Installation::write_to_registry_finished);
+    begin_step(*_registry_writer, [this] { write_to_registry(); });
 }
 
 // The registry step hands over on success: its thread may still be ending while the next step
@@ -66,7 +66,7 @@ void Installation::write_to_registry()
 void Installation::write_to_registry_succeeded()
 {
     if (install_config.desktop_icon() || install_config.start_menu_icon()) {
-        progress_bar->setValue(95);
+        progress_bar()->setValue(95);
         create_icons();
     } else {
         finish_all_installation();
@@ -75,36 +75,36 @@ void Installation::write_to_registry_succeeded()
 
 void Installation::write_to_registry_finished()
 {
-    end_worker(registry_writer);
+    end_worker(_registry_writer);
 }
 
 void Installation::create_icons()
 {
-    icons_creator = std::make_unique<IconsCreator>(install_config, *_win32_os);
-    connect(icons_creator.get(), &IconsCreator::succeeded, this, &Installation::create_icons_succeeded);
-    connect(icons_creator.get(), &IconsCreator::finished, this, &Installation::create_icons_finished);
-    begin_step(*icons_creator, [this] { create_icons(); });
+    _icons_creator = std::make_unique<IconsCreator>(install_config, *_win32_os);
+    connect(_icons_creator.get(), &IconsCreator::succeeded, this, &Installation::create_icons_succeeded);
+    connect(_icons_creator.get(), &IconsCreator::finished, this, &Installation::create_icons_finished);
+    begin_step(*_icons_creator, [this] { create_icons(); });
 }
 
 void Installation::create_icons_succeeded()
 {
-    progress_bar->setValue(100);
+    progress_bar()->setValue(100);
 }
 
 void Installation::create_icons_finished()
 {
-    if (end_worker(icons_creator))
+    if (end_worker(_icons_creator))
         finish_all_installation();
 }
 
 void Installation::finish_all_installation()
 {
-    progress_bar->setValue(100);
+    progress_bar()->setValue(100);
     // Without shortcuts the registry writer's thread may still be ending: it is joined (a short
     // wait, its job is done) before the platform object it holds changes hands.
-    end_worker(registry_writer);
-    finish_window = new FinishWindow(install_config, std::move(_win32_os), catalogue_key());
-    frame::switch_screen(*this, finish_window);
+    end_worker(_registry_writer);
+    _finish_window = new FinishWindow(install_config, std::move(_win32_os), catalogue_key());
+    frame::switch_screen(*this, _finish_window);
 }
 
 } // namespace windows_gui

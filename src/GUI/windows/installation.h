@@ -23,9 +23,9 @@ public:
 
     const InstallationConfig install_config;
 
-    std::unique_ptr<RegistryWriter> registry_writer;
-    std::unique_ptr<IconsCreator> icons_creator;
-    FinishWindow *finish_window = nullptr;
+    // The registry and shortcut steps' workers while they run, for the tests.
+    const RegistryWriter *registry_writer() const { return _registry_writer.get(); }
+    const IconsCreator *icons_creator() const { return _icons_creator.get(); }
 
 public Q_SLOTS:
     void write_to_registry();
@@ -50,6 +50,10 @@ protected:
     void after_executable() override { write_to_registry(); }
 
 private:
+    std::unique_ptr<RegistryWriter> _registry_writer;
+    std::unique_ptr<IconsCreator> _icons_creator;
+    FinishWindow *_finish_window = nullptr;
+
     // Made by this screen and owned by it until the finish, when it goes to the finish screen
     // once every worker that used it has ended; empty from then on.
     std::unique_ptr<Win32OS> _win32_os;

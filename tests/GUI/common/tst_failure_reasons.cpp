@@ -117,7 +117,7 @@ void TestFailureReasons::every_reason_is_whole_on_screen()
     auto *screen = new unix_gui::Installation(os);
     screen->show();
     QVERIFY(QTest::qWaitForWindowExposed(screen));
-    QLabel *label = screen->fact;
+    QLabel *label = screen->fact();
     QVERIFY(label->font().family() == QStringLiteral("Minecraft Rus"));
 
     for (const QString &reason : reasons) {

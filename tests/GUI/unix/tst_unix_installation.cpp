@@ -150,8 +150,8 @@ void TestUnixInstallation::mac_road()
     const std::unique_ptr<Run> run = start(os);
 
     // The image is mounted and opened; the screen waits for the player to drag the application.
-    QTRY_COMPARE_WITH_TIMEOUT(run->screen->progress_bar_label->text(), QStringLiteral("Перенесите иконку"), 60000);
-    QCOMPARE(run->screen->progress_bar->value(), 95);
+    QTRY_COMPARE_WITH_TIMEOUT(run->screen->progress_bar_label()->text(), QStringLiteral("Перенесите иконку"), 60000);
+    QCOMPARE(run->screen->progress_bar()->value(), 95);
     QVERIFY(!open_window<FinishWindow>());
     QVERIFY(fixture_files::write(road.root() + QStringLiteral("/Applications/OrbHaven.app/Contents/Info.plist"), "<plist/>"));
     QTRY_VERIFY_WITH_TIMEOUT(open_window<FinishWindow>(), 10000);
@@ -188,8 +188,8 @@ void TestUnixInstallation::mac_waits_until_the_application_is_copied()
 
     MacOS os(QStringLiteral("darwin"));
     const std::unique_ptr<Run> run = start(os);
-    QTRY_COMPARE_WITH_TIMEOUT(run->screen->progress_bar_label->text(), QStringLiteral("Перенесите иконку"), 60000);
-    QVERIFY(run->screen->timer);
+    QTRY_COMPARE_WITH_TIMEOUT(run->screen->progress_bar_label()->text(), QStringLiteral("Перенесите иконку"), 60000);
+    QVERIFY(run->screen->timer());
 
     // Finder has begun the copy: the folder first, then the files, the application growing with
     // every check.
@@ -198,7 +198,7 @@ void TestUnixInstallation::mac_waits_until_the_application_is_copied()
     QVERIFY(QDir().mkpath(application));
     int ticks = 0;
     int finished_at_tick = 0;
-    connect(run->screen->timer, &QTimer::timeout, this, [&] {
+    connect(run->screen->timer(), &QTimer::timeout, this, [&] {
         ++ticks;
         if (!finished_at_tick && open_window<FinishWindow>())
             finished_at_tick = ticks;
@@ -220,14 +220,14 @@ void TestUnixInstallation::mac_without_platform_key()
     MacOS os(QStringLiteral("darwin"));
     const std::unique_ptr<Run> run = start(os);
     QVERIFY(run->screen->installation_failed());
-    QCOMPARE(run->screen->progress_bar_label->text(), QStringLiteral("Ошибка установки"));
-    QVERIFY(run->screen->fact->text().contains(QStringLiteral("не поддерживает")));
-    QVERIFY(!run->screen->retry_button->isVisible());
-    QVERIFY(run->screen->exit_button->isVisible());
+    QCOMPARE(run->screen->progress_bar_label()->text(), QStringLiteral("Ошибка установки"));
+    QVERIFY(run->screen->fact()->text().contains(QStringLiteral("не поддерживает")));
+    QVERIFY(!run->screen->retry_button()->isVisible());
+    QVERIFY(run->screen->exit_button()->isVisible());
     QTest::qWait(200);
     QVERIFY(road.server.requests().isEmpty());
     // The facts keep coming, but the reason stays on screen.
-    QVERIFY(run->screen->fact->text().contains(QStringLiteral("не поддерживает")));
+    QVERIFY(run->screen->fact()->text().contains(QStringLiteral("не поддерживает")));
 }
 
 void TestUnixInstallation::retry_after_a_failed_step()
@@ -238,17 +238,17 @@ void TestUnixInstallation::retry_after_a_failed_step()
     LinuxOS os(QStringLiteral("linux"));
     const std::unique_ptr<Run> run = start(os);
     QTRY_VERIFY_WITH_TIMEOUT(run->screen->installation_failed(), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(!run->screen->javafx_downloader, 10000);
-    QCOMPARE(run->screen->progress_bar_label->text(), QStringLiteral("Ошибка установки"));
-    QVERIFY(!run->screen->fact->text().isEmpty());
-    QVERIFY(run->screen->retry_button->isVisible());
-    QVERIFY(run->screen->exit_button->isVisible());
-    QCOMPARE(run->screen->progress_bar->value(), 50);
+    QTRY_VERIFY_WITH_TIMEOUT(!run->screen->javafx_downloader(), 10000);
+    QCOMPARE(run->screen->progress_bar_label()->text(), QStringLiteral("Ошибка установки"));
+    QVERIFY(!run->screen->fact()->text().isEmpty());
+    QVERIFY(run->screen->retry_button()->isVisible());
+    QVERIFY(run->screen->exit_button()->isVisible());
+    QCOMPARE(run->screen->progress_bar()->value(), 50);
     QVERIFY(!QFile::exists(road.tmp() + QStringLiteral("/openjfx.zip")));
 
-    QTest::mouseClick(run->screen->retry_button, Qt::LeftButton);
+    QTest::mouseClick(run->screen->retry_button(), Qt::LeftButton);
     QVERIFY(!run->screen->installation_failed());
-    QCOMPARE(run->screen->progress_bar_label->text(), QStringLiteral("Ход установки"));
+    QCOMPARE(run->screen->progress_bar_label()->text(), QStringLiteral("Ход установки"));
     QTRY_VERIFY_WITH_TIMEOUT(open_window<FinishWindow>(), 60000);
     QVERIFY(QFile::exists(road.home() + QStringLiteral("/.orbhaven/v2/javafx/lib/javafx.base.jar")));
 }
@@ -263,24 +263,24 @@ void TestUnixInstallation::retry_pressed_as_soon_as_offered()
     unix_gui::Installation &screen = *run->screen;
 
     // The first fact has come; the rotator then stops, as it does once all eleven are shown.
-    QTRY_VERIFY_WITH_TIMEOUT(!screen.fact->text().isEmpty(), 10000);
-    delete screen.label_updater.data();
-    const QString last_fact = screen.fact->text();
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.fact()->text().isEmpty(), 10000);
+    delete screen.label_updater();
+    const QString last_fact = screen.fact()->text();
 
     // The player presses retry the moment it appears.
     bool step_still_there = true;
     bool pressed = false;
-    ShowWatcher watcher(*screen.retry_button, [&] {
+    ShowWatcher watcher(*screen.retry_button(), [&] {
         if (pressed)
             return;
         pressed = true;
-        step_still_there = bool(screen.javafx_downloader);
-        screen.retry_button->click();
+        step_still_there = bool(screen.javafx_downloader());
+        screen.retry_button()->click();
     });
     QTRY_VERIFY_WITH_TIMEOUT(pressed, 60000);
     QVERIFY2(!step_still_there, "retry was offered while the failed step had not ended");
     QVERIFY(!screen.installation_failed());
-    QCOMPARE(screen.fact->text(), last_fact);
+    QCOMPARE(screen.fact()->text(), last_fact);
     QTRY_VERIFY_WITH_TIMEOUT(open_window<FinishWindow>(), 60000);
     QVERIFY(QFile::exists(road.home() + QStringLiteral("/.orbhaven/v2/javafx/lib/javafx.base.jar")));
 }
@@ -296,7 +296,7 @@ void TestUnixInstallation::closing_mid_download()
     const std::unique_ptr<Run> run = start(os);
     const QString partial = road.tmp() + QStringLiteral("/openjfx.zip");
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(partial), 30000);
-    QVERIFY(run->screen->javafx_downloader);
+    QVERIFY(run->screen->javafx_downloader());
     run->screen->close();
     delete run->screen.data();
     QVERIFY(!QFile::exists(partial));

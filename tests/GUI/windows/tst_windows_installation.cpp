@@ -78,7 +78,7 @@ void TestWindowsInstallation::windows_road()
     screen->show();
     QTRY_VERIFY_WITH_TIMEOUT(open_window<FinishWindow>(), 60000);
     // The platform object changes hands only once no worker of the progress screen holds it.
-    QVERIFY(screen.isNull() || (!screen->registry_writer && !screen->icons_creator));
+    QVERIFY(screen.isNull() || (!screen->registry_writer() && !screen->icons_creator()));
     QTRY_VERIFY_WITH_TIMEOUT(screen.isNull(), 10000);
     const QByteArray log = output.text();
     QDir::setCurrent(previous_directory);
