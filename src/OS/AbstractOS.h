@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class MacOS;
+
 // The blocking operations through which the installer queries and changes the machine, one
 // subclass per platform. An object holds only its OS name, so one object may serve the user
 // interface thread and the workers. Operations either complete or throw InstallError with a
@@ -29,6 +31,10 @@ public:
     // installation) to give that wait up and throw OperationStopped, now or when it reaches it.
     // Safe from any thread; every other operation runs to its end.
     virtual void stop_waiting() {}
+
+    // The macOS operations when this object is one, else none: the disk image and the dragged
+    // application exist only there.
+    virtual MacOS *as_mac_os() { return nullptr; }
 
     const QString &os_name() const { return _os_name; }
 

@@ -60,7 +60,7 @@ void FinishWindow::state_changed()
 
 void FinishWindow::tidy_up_disk_image()
 {
-    if (auto *mac_os = dynamic_cast<MacOS *>(&_work_os)) {
+    if (MacOS *mac_os = _work_os.as_mac_os()) {
         try {
             mac_os->detach_volume();
         } catch (const InstallError &error) {

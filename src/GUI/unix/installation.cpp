@@ -52,6 +52,11 @@ QString Installation::download_directory() const
     return UnixOS::download_folder();
 }
 
+bool Installation::is_mac() const
+{
+    return _unix_os.as_mac_os() != nullptr;
+}
+
 AbstractOS &Installation::platform_os()
 {
     return _unix_os;
@@ -79,7 +84,7 @@ void Installation::after_executable()
 void Installation::attach_dmg_file()
 {
     _dmg_attach = std::make_unique<DMGAttach>(files_naming::executable_naming.lookup(_defined_platform).value_or(QString()),
-                                              static_cast<MacOS &>(_unix_os));
+                                              *_unix_os.as_mac_os());
     connect(_dmg_attach.get(), &DMGAttach::succeeded, this, &Installation::dmg_attach_succeeded);
     connect(_dmg_attach.get(), &DMGAttach::finished, this, &Installation::dmg_attach_finish);
     begin_step(*_dmg_attach, [this] { attach_dmg_file(); });

@@ -56,7 +56,8 @@ private:
     // The application's size at the previous check; none while it was not (fully) there.
     std::optional<std::uintmax_t> _application_size;
 
-    bool is_mac() const { return _defined_platform.contains(u"darwin"); }
+    // Start-up made macOS operations for a Mac; the client and its disk image exist only there.
+    bool is_mac() const;
 };
 
 } // namespace unix_gui

@@ -10,6 +10,8 @@ class MacOS final : public UnixOS {
 public:
     explicit MacOS(QString os_name);
 
+    MacOS *as_mac_os() override { return this; }
+
     // Moves the package at `path` into ~/Java21-Temurin (replaced afresh), unpacks it there and
     // appends the JAVA_HOME line to the start-up file of the user's shell. Safe to run again
     // after a failure: with `path` gone, the package an earlier attempt moved in is used.
