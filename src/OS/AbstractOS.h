@@ -30,7 +30,7 @@ public:
     // Asks an operation that waits on something outside the installer (the Windows JDK
     // installation) to give that wait up and throw OperationStopped, now or when it reaches it.
     // Safe from any thread; every other operation runs to its end.
-    virtual void stop_waiting() {}
+    virtual void request_stop() {}
 
     // The macOS operations when this object is one, else none: the disk image and the dragged
     // application exist only there.

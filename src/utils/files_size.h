@@ -7,7 +7,7 @@ class HttpClient;
 
 // The two ways of learning a download's total size in bytes. Both give no value when the answer
 // carries none (a status other than 200, a missing or malformed size); a request that cannot be
-// completed (network, certificate, redirect policy, abort) throws HttpClient::Error.
+// completed (network, certificate, redirect policy, stop) throws HttpClient::Error.
 
 // HEAD on the download address itself: the final response's Content-Length.
 std::optional<qint64> get_downloading_filesize(const QString &url);

@@ -18,7 +18,7 @@ constexpr long max_redirects = 10;
 // The largest block libcurl hands over at once; large blocks keep the per-byte cost low.
 constexpr long receive_buffer_size = 256 * 1024;
 constexpr qsizetype gather_limit = 256 * 1024;
-// How long one wait for the socket may last before the abort flag and the stall limit are
+// How long one wait for the socket may last before the stop flag and the stall limit are
 // looked at again.
 constexpr std::chrono::milliseconds poll_interval{100};
 
@@ -237,25 +237,25 @@ private:
             }
         }
         if (!_done)
-            check_abort_and_stall();
+            check_stop_and_stall();
     }
 
     // Waits until the connection has something for libcurl, or a short while has passed, so
-    // that the abort flag and the stall limit are looked at again.
+    // that the stop flag and the stall limit are looked at again.
     void wait()
     {
         const auto longest = std::min(poll_interval, _client._settings.stall_limit);
         curl_multi_poll(_multi.get(), nullptr, 0, int(std::max<qint64>(1, longest.count())), nullptr);
     }
 
-    bool aborted() const { return _client._abort_flag && _client._abort_flag->load(std::memory_order_relaxed); }
+    bool stop_requested() const { return _client._stop_flag && _client._stop_flag->load(std::memory_order_relaxed); }
 
     bool stalled() const { return Clock::now() - _last_activity > _client._settings.stall_limit; }
 
-    void check_abort_and_stall()
+    void check_stop_and_stall()
     {
-        if (aborted())
-            throw Error(Kind::Aborted, QStringLiteral("request aborted: ") + _url);
+        if (stop_requested())
+            throw Error(Kind::Stopped, QStringLiteral("request stopped: ") + _url);
         if (stalled())
             throw Error(Kind::Stalled, QStringLiteral("nothing received for %1 ms from %2")
                                            .arg(_client._settings.stall_limit.count())
@@ -270,7 +270,7 @@ private:
         detail += QStringLiteral(" (") + _url + QLatin1Char(')');
         switch (code) {
         case CURLE_ABORTED_BY_CALLBACK:
-            check_abort_and_stall();
+            check_stop_and_stall();
             break;
         case CURLE_WRITE_ERROR:
             if (_consumer_error)
@@ -380,7 +380,7 @@ private:
     static int on_progress(void *context, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
         const auto *self = static_cast<const Transfer *>(context);
-        return (self->aborted() || self->stalled()) ? 1 : 0;
+        return (self->stop_requested() || self->stalled()) ? 1 : 0;
     }
 
     const HttpClient &_client;
@@ -405,14 +405,14 @@ private:
     Clock::time_point _last_activity;
 };
 
-HttpClient::HttpClient(const std::atomic<bool> *abort_flag, Settings settings)
-    : _abort_flag(abort_flag), _settings(settings)
+HttpClient::HttpClient(const std::atomic<bool> *stop_flag, Settings settings)
+    : _stop_flag(stop_flag), _settings(settings)
 {
     initialise_curl();
     _ca_bundle = trusted_certificates();
 }
 
-HttpClient::HttpClient(const std::atomic<bool> *abort_flag) : HttpClient(abort_flag, Settings{}) {}
+HttpClient::HttpClient(const std::atomic<bool> *stop_flag) : HttpClient(stop_flag, Settings{}) {}
 
 HttpClient::~HttpClient() = default;
 

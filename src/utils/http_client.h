@@ -17,7 +17,7 @@
 //   certificates plus, in development builds, the extra CA file of the dev overrides;
 // - sends no credentials, no query string of its own, no body, and its path byte for byte ("%2B"
 //   stays those three bytes);
-// - fails when no byte has arrived for the stall limit, and ends promptly once the abort flag
+// - fails when no byte has arrived for the stall limit, and ends promptly once the stop flag
 //   it was given is set.
 // The client blocks its caller and may only be used on one thread at a time; distinct clients
 // may run on distinct threads.
@@ -38,7 +38,7 @@ public:
             Refused,     // not https, a redirect away from https or to an address with credentials,
                          // or too many redirects
             BadResponse, // the server's answer is not HTTP (a status line that is no status line)
-            Aborted,     // the abort flag was set
+            Stopped,     // the stop flag was set
             Other,
         };
 
@@ -77,10 +77,10 @@ public:
         virtual void read_body(const BodySink &sink) = 0;
     };
 
-    // `abort_flag`, when given, must outlive the client; setting it ends any request promptly
-    // with an Error of kind Aborted.
-    explicit HttpClient(const std::atomic<bool> *abort_flag = nullptr);
-    HttpClient(const std::atomic<bool> *abort_flag, Settings settings);
+    // `stop_flag`, when given, must outlive the client; setting it ends any request promptly
+    // with an Error of kind Stopped.
+    explicit HttpClient(const std::atomic<bool> *stop_flag = nullptr);
+    HttpClient(const std::atomic<bool> *stop_flag, Settings settings);
     ~HttpClient();
     HttpClient(const HttpClient &) = delete;
     HttpClient &operator=(const HttpClient &) = delete;
@@ -105,7 +105,7 @@ private:
 
     std::unique_ptr<Transfer> start(const QString &url, bool head_only) const;
 
-    const std::atomic<bool> *_abort_flag;
+    const std::atomic<bool> *_stop_flag;
     Settings _settings;
     // The trusted certificates in PEM, when the extra CA file adds to the system's.
     QByteArray _ca_bundle;

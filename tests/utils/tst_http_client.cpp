@@ -93,7 +93,7 @@ void TestHttpClient::failures_data()
 {
     QTest::addColumn<QString>("address"); // "main", "refused" or "no extra CA"
     QTest::addColumn<QJsonObject>("fault");
-    QTest::addColumn<bool>("aborted");
+    QTest::addColumn<bool>("stopped");
     QTest::addColumn<Kind>("kind");
 
     QTest::newRow("connection refused") << "refused" << QJsonObject{} << false << Kind::Network;
@@ -101,7 +101,7 @@ void TestHttpClient::failures_data()
     QTest::newRow("stall in the body") << "main" << QJsonObject{{"kind", "stall"}, {"after", 1000}} << false << Kind::Stalled;
     QTest::newRow("stall before the head") << "main" << QJsonObject{{"kind", "delay_head"}, {"ms", 120000}} << false << Kind::Stalled;
     QTest::newRow("dropped mid-body") << "main" << QJsonObject{{"kind", "drop"}} << false << Kind::Network;
-    QTest::newRow("aborted") << "main" << QJsonObject{} << true << Kind::Aborted;
+    QTest::newRow("stopped") << "main" << QJsonObject{} << true << Kind::Stopped;
     QTest::newRow("redirect to an address with a user name and password")
         << "main" << QJsonObject{{"kind", "redirect"}, {"to", "credentials"}} << false << Kind::Refused;
     QTest::newRow("status line that is not HTTP")
@@ -115,7 +115,7 @@ void TestHttpClient::failures()
 {
     QFETCH(QString, address);
     QFETCH(QJsonObject, fault);
-    QFETCH(bool, aborted);
+    QFETCH(bool, stopped);
     QFETCH(Kind, kind);
 
     _server.set_payload(java_path(), 100000);
@@ -125,11 +125,11 @@ void TestHttpClient::failures()
         qunsetenv("ORBHAVEN_EXTRA_CA");
     const QString base = address == u"refused" ? QStringLiteral("https://127.0.0.1:%1").arg(closed_port()) : _server.base_url();
 
-    const std::atomic<bool> abort_flag{aborted};
+    const std::atomic<bool> stop_flag{stopped};
     // A short stall limit only where a stall is the point: on a loaded machine (or under the
     // sanitizers) a handshake alone can take longer than that.
     const std::chrono::milliseconds stall_limit(kind == Kind::Stalled ? 700 : 15000);
-    const HttpClient client(&abort_flag, HttpClient::Settings{stall_limit});
+    const HttpClient client(&stop_flag, HttpClient::Settings{stall_limit});
     try {
         const std::unique_ptr<HttpClient::Stream> stream = client.open(base + java_path());
         stream->read_body([](QByteArrayView) {});

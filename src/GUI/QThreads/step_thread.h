@@ -15,9 +15,9 @@ public:
 
     // Asks a running job to stop as soon as it safely can. Downloads stop at once and remove their
     // partial file, then end without succeeded() or failed(); platform operations run to their end,
-    // except a wait on something outside the installer (AbstractOS::stop_waiting), which ends the
+    // except a wait on something outside the installer (AbstractOS::request_stop), which ends the
     // job the same way.
-    virtual void abort() {}
+    virtual void request_stop() {}
 
 Q_SIGNALS:
     void succeeded();

@@ -122,13 +122,13 @@ protected:
         return false;
     }
 
-    // For the destructors: a download still running is aborted, any other operation is allowed
+    // For the destructors: a download still running is stopped, any other operation is allowed
     // to end, and only then is the worker destroyed.
     template <typename Worker>
     static void stop_worker(std::unique_ptr<Worker> &worker)
     {
         if (worker) {
-            worker->abort();
+            worker->request_stop();
             worker->quit();
             worker->wait();
             worker.reset();

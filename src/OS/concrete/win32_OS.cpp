@@ -49,9 +49,9 @@ void Win32OS::create_start_menu_shortcut(const QString &install_path)
     translate_failure([&] { _operations.create_start_menu_shortcut(install_path.toStdWString()); });
 }
 
-void Win32OS::stop_waiting()
+void Win32OS::request_stop()
 {
-    _operations.stop_waiting();
+    _operations.request_stop();
 }
 
 void Win32OS::launch_game(const QString &install_path)

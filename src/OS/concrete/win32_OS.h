@@ -25,7 +25,7 @@ public:
     void create_desktop_shortcut(const QString &install_path);
     void create_start_menu_shortcut(const QString &install_path);
     void launch_game(const QString &install_path) override;
-    void stop_waiting() override;
+    void request_stop() override;
 
     Win32Backend &backend() { return *_backend; }
 

@@ -180,7 +180,7 @@ void Win32Operations::install_java_21(const std::wstring &directory)
         // The pause is taken in short slices, so a stop request ends the wait at once.
         const auto next_check = steady_clock::now() + _timing.poll_interval;
         for (auto now = steady_clock::now(); now < next_check; now = steady_clock::now()) {
-            if (_stop_waiting.load(std::memory_order_relaxed)) {
+            if (_stop_requested.load(std::memory_order_relaxed)) {
                 _log("Ожидание установки Java прервано");
                 throw OperationStopped{};
             }
@@ -198,9 +198,9 @@ void Win32Operations::install_java_21(const std::wstring &directory)
     throw_if(error, reason, utf8(package));
 }
 
-void Win32Operations::stop_waiting()
+void Win32Operations::request_stop()
 {
-    _stop_waiting.store(true, std::memory_order_relaxed);
+    _stop_requested.store(true, std::memory_order_relaxed);
 }
 
 void Win32Operations::write_to_registry(const std::wstring &install_path)

@@ -33,11 +33,11 @@ public:
     // Runs the system directory's msiexec on `directory`\java-21.msi; fails at once when it
     // reports a failure; waits for the JDK key (checking every poll_interval, giving up after
     // give_up_after), then deletes the package if it is still there.
-    // Once stop_waiting() has been called the wait ends with OperationStopped.
+    // Once request_stop() has been called the wait ends with OperationStopped.
     void install_java_21(const std::wstring &directory);
     // Ends the wait of install_java_21, the one that may last for minutes, at once or as soon as
     // it begins. Safe from any thread; for the installer's shutdown, so it is never undone.
-    void stop_waiting();
+    void request_stop();
     // The PowerShell execution policy, the Uninstall entry and the orbhaven URL scheme.
     void write_to_registry(const std::wstring &install_path);
     // OrbHaven.lnk on the desktop or in the start-menu programs, replacing one left there.
@@ -53,5 +53,5 @@ private:
     Win32Backend &_backend;
     LogSink _log;
     JavaInstallTiming _timing;
-    std::atomic<bool> _stop_waiting{false};
+    std::atomic<bool> _stop_requested{false};
 };

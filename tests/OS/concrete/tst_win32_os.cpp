@@ -273,7 +273,7 @@ void TestWin32OS::stop_request_ends_the_wait_for_the_jdk()
         Win32Operations::JavaInstallTiming{std::chrono::minutes(60), std::chrono::minutes(60)});
 
     if (stop_before)
-        operations.stop_waiting();
+        operations.request_stop();
     bool stopped = false;
     std::thread installation([&] {
         try {
@@ -283,7 +283,7 @@ void TestWin32OS::stop_request_ends_the_wait_for_the_jdk()
         }
     });
     waiting.get_future().wait();
-    operations.stop_waiting();
+    operations.request_stop();
     installation.join();
 
     QVERIFY(stopped);

@@ -1,5 +1,6 @@
 #include "GUI/QThreads/Downloaders/download_worker.h"
 
+#include "OS/operation_stopped.h"
 #include "utils/files_size.h"
 #include "utils/http_client.h"
 #include "utils/install_error.h"
@@ -15,10 +16,6 @@ namespace {
 
 constexpr int max_attempts = 3;
 constexpr qint64 chunk_size = 1024;
-
-// Thrown once abort() has been called. Deliberately not a std::exception, so that it passes
-// through report_outcome() and the job ends without succeeded() or failed().
-struct Cancelled {};
 
 // A failure that another attempt may not meet again.
 class RetryableError : public InstallError {
@@ -46,7 +43,7 @@ QString reason_for(const HttpClient::Error &error)
         return QStringLiteral("Сервер загрузки ответил недопустимой переадресацией. Попробуйте запустить установку позже.");
     case Kind::BadResponse:
         return QStringLiteral("Сервер загрузки прислал ответ, который не удалось разобрать. Попробуйте запустить установку позже.");
-    case Kind::Aborted:
+    case Kind::Stopped:
     case Kind::Other:
         break;
     }
@@ -60,8 +57,8 @@ auto guarded(Request &&request)
     try {
         return request();
     } catch (const HttpClient::Error &error) {
-        if (error.kind() == HttpClient::Error::Kind::Aborted)
-            throw Cancelled{};
+        if (error.kind() == HttpClient::Error::Kind::Stopped)
+            throw OperationStopped{};
         if (error.transient())
             throw RetryableError(reason_for(error), error.detail());
         throw InstallError(reason_for(error), error.detail());
@@ -157,13 +154,13 @@ DownloadWorker::~DownloadWorker()
 {
     // The screens wait for the thread before destroying a worker; this only keeps a mistake
     // from destroying a running thread.
-    abort();
+    request_stop();
     wait();
 }
 
-void DownloadWorker::abort()
+void DownloadWorker::request_stop()
 {
-    _aborted.store(true, std::memory_order_relaxed);
+    _stop_requested.store(true, std::memory_order_relaxed);
 }
 
 void DownloadWorker::set_time_limits(TimeLimits limits)
@@ -180,16 +177,21 @@ std::optional<qint64> DownloadWorker::probe_total_size(const HttpClient &client)
 
 void DownloadWorker::run()
 {
-    try {
-        report_outcome([this] { run_attempts(); });
-    } catch (const Cancelled &) {
-        log_line(QStringLiteral("Загрузка отменена: ") + _url);
-    }
+    // Once request_stop() has been called the job throws OperationStopped, and it ends without
+    // succeeded() or failed().
+    report_outcome([this] {
+        try {
+            run_attempts();
+        } catch (const OperationStopped &) {
+            log_line(QStringLiteral("Загрузка отменена: ") + _url);
+            throw;
+        }
+    });
 }
 
 void DownloadWorker::run_attempts()
 {
-    const HttpClient client(&_aborted, HttpClient::Settings{_time_limits.stall_limit});
+    const HttpClient client(&_stop_requested, HttpClient::Settings{_time_limits.stall_limit});
     for (int attempt = 1;; ++attempt) {
         try {
             download_once(client);
@@ -208,8 +210,8 @@ void DownloadWorker::pause_before_retry(int attempt) const
     using namespace std::chrono;
     const auto until = steady_clock::now() + _time_limits.retry_pause * (1 << (attempt - 1));
     while (steady_clock::now() < until) {
-        if (_aborted.load(std::memory_order_relaxed))
-            throw Cancelled{};
+        if (_stop_requested.load(std::memory_order_relaxed))
+            throw OperationStopped{};
         QThread::msleep(10);
     }
 }
@@ -230,8 +232,8 @@ void DownloadWorker::fetch_file(const HttpClient &client, const QString &url, co
     PartialFile file(path);
     guarded([&] {
         stream->read_body([&](QByteArrayView block) {
-            if (_aborted.load(std::memory_order_relaxed))
-                throw Cancelled{};
+            if (_stop_requested.load(std::memory_order_relaxed))
+                throw OperationStopped{};
             file.write(block);
         });
     });
@@ -268,8 +270,8 @@ void DownloadWorker::download_once(const HttpClient &client)
     };
     guarded([&] {
         stream->read_body([&](QByteArrayView block) {
-            if (_aborted.load(std::memory_order_relaxed))
-                throw Cancelled{};
+            if (_stop_requested.load(std::memory_order_relaxed))
+                throw OperationStopped{};
             file.write(block);
             if (hash)
                 hash->addData(block);
@@ -286,8 +288,8 @@ void DownloadWorker::download_once(const HttpClient &client)
             throw InstallError(QStringLiteral("Загруженный файл повреждён: его контрольная сумма не совпадает с опубликованной. Запустите установку снова."),
                                QStringLiteral("SHA-256 of %1 is %2, expected %3").arg(target.path, actual, *target.sha256));
     }
-    if (_aborted.load(std::memory_order_relaxed))
-        throw Cancelled{};
+    if (_stop_requested.load(std::memory_order_relaxed))
+        throw OperationStopped{};
     file.keep();
     stream.reset();
 }

@@ -40,7 +40,7 @@ public:
 
     // Safe from any thread. The job ends soon after, removes the file it was writing and emits
     // neither succeeded() nor failed(); only the thread's finished() follows.
-    void abort();
+    void request_stop() override;
 
     // Set before start(); the defaults suit real networks.
     void set_time_limits(TimeLimits limits);
@@ -77,5 +77,5 @@ private:
 
     const int _divisor;
     TimeLimits _time_limits;
-    std::atomic<bool> _aborted{false};
+    std::atomic<bool> _stop_requested{false};
 };

@@ -4,9 +4,9 @@
 
 JavaInstaller::JavaInstaller(QString install_path, AbstractOS &os) : _install_path(std::move(install_path)), _os(os) {}
 
-void JavaInstaller::abort()
+void JavaInstaller::request_stop()
 {
-    _os.stop_waiting();
+    _os.request_stop();
 }
 
 void JavaInstaller::run()

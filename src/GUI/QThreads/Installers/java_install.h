@@ -13,7 +13,7 @@ public:
     JavaInstaller(QString install_path, AbstractOS &os);
 
     // Gives up the wait for the Windows JDK installation; unpacking and moving run to their end.
-    void abort() override;
+    void request_stop() override;
 
 protected:
     void run() override;

@@ -87,7 +87,7 @@ public:
 
     ~WorkerRun()
     {
-        _worker->abort();
+        _worker->request_stop();
         _worker->wait();
     }
 
@@ -173,8 +173,8 @@ private Q_SLOTS:
     void name_taken_while_the_download_starts_data();
     void name_taken_while_the_download_starts();
     void disk_refusing_to_write();
-    void abort_data();
-    void abort();
+    void request_stop_data();
+    void request_stop();
 
 private:
     std::unique_ptr<DownloadWorker> make_worker(Worker worker, const QString &directory, const QString &base = {},
@@ -652,7 +652,7 @@ void TestDownloaders::disk_refusing_to_write()
     QCOMPARE(dir_entries(), QStringList{});
 }
 
-void TestDownloaders::abort_data()
+void TestDownloaders::request_stop_data()
 {
     QTest::addColumn<Worker>("worker");
     QTest::addColumn<QJsonObject>("fault");
@@ -666,7 +666,7 @@ void TestDownloaders::abort_data()
     QTest::newRow("before another attempt") << Worker::JavaFX << rule(javafx_path(), "GET", "status", {{"status", 503}}) << javafx_path();
 }
 
-void TestDownloaders::abort()
+void TestDownloaders::request_stop()
 {
     QFETCH(Worker, worker);
     QFETCH(QJsonObject, fault);
@@ -675,7 +675,7 @@ void TestDownloaders::abort()
     _server.set_payload(download_path(worker), 1000000);
     _server.set_payload(uninstaller_path(), 1000000);
     QVERIFY(_server.add_fault(fault));
-    // Only abort() can end these jobs before the test's own time-out.
+    // Only request_stop() can end these jobs before the test's own time-out.
     _limits = DownloadWorker::TimeLimits{std::chrono::minutes(10), std::chrono::minutes(10)};
     WorkerRun run(make_worker(worker, dir_path()));
 
@@ -692,7 +692,7 @@ void TestDownloaders::abort()
             return false;
         }, 60000));
     }
-    run.worker().abort();
+    run.worker().request_stop();
     QVERIFY(run.wait_until_finished());
 
     QVERIFY(!run.events.contains(u"succeeded"));
