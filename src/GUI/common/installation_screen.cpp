@@ -120,11 +120,13 @@ void InstallationScreen::download_java()
     const std::optional<QString> url = required(download_URLs::java_download_URLs.lookup(catalogue_key()));
     if (!url)
         return;
-    _download_thread = std::make_unique<JavaDownloader>(*url, download_directory());
-    connect(_download_thread.get(), &JavaDownloader::setCurrentProgress, _progress_bar, &ProgressBar::setValue);
-    connect(_download_thread.get(), &JavaDownloader::succeeded, this, &InstallationScreen::java_download_succeeded);
-    connect(_download_thread.get(), &JavaDownloader::finished, this, &InstallationScreen::java_download_finished);
-    begin_step(*_download_thread, [this] { download_java(); });
+    auto worker = std::make_unique<JavaDownloader>(*url, download_directory());
+    // The JDK download's values go to the bar as they are.
+    connect(worker.get(), &JavaDownloader::setCurrentProgress, _progress_bar, &ProgressBar::setValue);
+    begin_step(_download_thread, std::move(worker),
+               Handlers{.begin = &InstallationScreen::download_java,
+                        .succeeded = &InstallationScreen::java_download_succeeded,
+                        .finished = &InstallationScreen::java_download_finished});
 }
 
 void InstallationScreen::java_download_succeeded()
@@ -140,10 +142,10 @@ void InstallationScreen::java_download_finished()
 
 void InstallationScreen::install_java21()
 {
-    _java_installer = std::make_unique<JavaInstaller>(java_package_argument(), platform_os());
-    connect(_java_installer.get(), &JavaInstaller::succeeded, this, &InstallationScreen::java_installation_succeeded);
-    connect(_java_installer.get(), &JavaInstaller::finished, this, &InstallationScreen::java_installation_finished);
-    begin_step(*_java_installer, [this] { install_java21(); });
+    begin_step(_java_installer, std::make_unique<JavaInstaller>(java_package_argument(), platform_os()),
+               Handlers{.begin = &InstallationScreen::install_java21,
+                        .succeeded = &InstallationScreen::java_installation_succeeded,
+                        .finished = &InstallationScreen::java_installation_finished});
 }
 
 void InstallationScreen::java_installation_succeeded()
@@ -164,14 +166,11 @@ void InstallationScreen::download_javafx()
     const std::optional<QString> url = required(download_URLs::javaFX_download_URLs.lookup(catalogue_key()));
     if (!url)
         return;
-    _javafx_downloader = std::make_unique<JavaFXDownloader>(*url, javafx_directory());
-    connect(_javafx_downloader.get(), &JavaFXDownloader::setCurrentProgress, this,
-            &InstallationScreen::update_progress_bar_for_javafx);
-    connect(_javafx_downloader.get(), &JavaFXDownloader::succeeded, this,
-            &InstallationScreen::javafx_downloading_succeeded);
-    connect(_javafx_downloader.get(), &JavaFXDownloader::finished, this,
-            &InstallationScreen::javafx_downloading_finished);
-    begin_step(*_javafx_downloader, [this] { download_javafx(); });
+    begin_step(_javafx_downloader, std::make_unique<JavaFXDownloader>(*url, javafx_directory()),
+               Handlers{.begin = &InstallationScreen::download_javafx,
+                        .progress = &InstallationScreen::update_progress_bar_for_javafx,
+                        .succeeded = &InstallationScreen::javafx_downloading_succeeded,
+                        .finished = &InstallationScreen::javafx_downloading_finished});
 }
 
 void InstallationScreen::update_progress_bar_for_javafx(int value)
@@ -192,10 +191,10 @@ void InstallationScreen::javafx_downloading_finished()
 
 void InstallationScreen::javafx_install()
 {
-    _javafx_installer = std::make_unique<JavaFXInstaller>(platform_os(), javafx_directory());
-    connect(_javafx_installer.get(), &JavaFXInstaller::succeeded, this, &InstallationScreen::javafx_installing_succeeded);
-    connect(_javafx_installer.get(), &JavaFXInstaller::finished, this, &InstallationScreen::javafx_installing_finished);
-    begin_step(*_javafx_installer, [this] { javafx_install(); });
+    begin_step(_javafx_installer, std::make_unique<JavaFXInstaller>(platform_os(), javafx_directory()),
+               Handlers{.begin = &InstallationScreen::javafx_install,
+                        .succeeded = &InstallationScreen::javafx_installing_succeeded,
+                        .finished = &InstallationScreen::javafx_installing_finished});
 }
 
 void InstallationScreen::javafx_installing_succeeded()
@@ -214,15 +213,13 @@ void InstallationScreen::install_executable()
     const std::optional<QString> url = required(download_URLs::executable_file_URLs.lookup(catalogue_key()));
     if (!url)
         return;
-    _executable_installer = std::make_unique<ExecutableDownloader>(*url, download_directory(), catalogue_key(),
-                                                                   client_needs_uninstaller());
-    connect(_executable_installer.get(), &ExecutableDownloader::setCurrentProgress, this,
-            &InstallationScreen::update_progress_bar_for_executable);
-    connect(_executable_installer.get(), &ExecutableDownloader::succeeded, this,
-            &InstallationScreen::install_executable_succeeded);
-    connect(_executable_installer.get(), &ExecutableDownloader::finished, this,
-            &InstallationScreen::install_executable_finished);
-    begin_step(*_executable_installer, [this] { install_executable(); });
+    begin_step(_executable_installer,
+               std::make_unique<ExecutableDownloader>(*url, download_directory(), catalogue_key(),
+                                                      client_needs_uninstaller()),
+               Handlers{.begin = &InstallationScreen::install_executable,
+                        .progress = &InstallationScreen::update_progress_bar_for_executable,
+                        .succeeded = &InstallationScreen::install_executable_succeeded,
+                        .finished = &InstallationScreen::install_executable_finished});
 }
 
 void InstallationScreen::update_progress_bar_for_executable(int value)
@@ -241,7 +238,7 @@ void InstallationScreen::install_executable_finished()
         after_executable();
 }
 
-void InstallationScreen::begin_step(StepThread &worker, std::function<void()> restart)
+void InstallationScreen::start_step(StepThread &worker, std::function<void()> restart)
 {
     _restart = std::move(restart);
     connect(&worker, &StepThread::failed, this, [this, &worker](const QString &reason) { step_failed(worker, reason); });

@@ -96,9 +96,33 @@ protected:
     // with the bar at 50; otherwise with the JDK download.
     void begin_installation(bool java_present);
 
-    // Connects the failure report of a worker whose other signals the caller has connected, and
-    // starts its thread. `restart` starts the same step afresh after a failure.
-    void begin_step(StepThread &worker, std::function<void()> restart);
+    // The handlers of one step, named where the step begins: `begin` starts the step (and starts
+    // it afresh on a retry), `progress` takes the worker's values when it reports any, `succeeded`
+    // and `finished` take its signals of those names.
+    template <typename Screen>
+    struct StepHandlers {
+        void (Screen::*begin)() = nullptr;
+        void (Screen::*progress)(int) = nullptr;
+        void (Screen::*succeeded)() = nullptr;
+        void (Screen::*finished)() = nullptr;
+    };
+    using Handlers = StepHandlers<InstallationScreen>;
+
+    // Begins a step: `worker` goes into `member`, its signals are connected to the handlers (its
+    // progress, then succeeded(), then finished()) and only then is its thread started.
+    template <typename Worker, typename Screen>
+    void begin_step(std::unique_ptr<Worker> &member, std::unique_ptr<Worker> worker, StepHandlers<Screen> handlers)
+    {
+        auto *screen = static_cast<Screen *>(this);
+        member = std::move(worker);
+        if constexpr (requires { &Worker::setCurrentProgress; }) {
+            if (handlers.progress)
+                connect(member.get(), &Worker::setCurrentProgress, screen, handlers.progress);
+        }
+        connect(member.get(), &Worker::succeeded, screen, handlers.succeeded);
+        connect(member.get(), &Worker::finished, screen, handlers.finished);
+        start_step(*member, [screen, begin = handlers.begin] { (screen->*begin)(); });
+    }
 
     // Ends a worker: its thread asked to quit, waited for, the worker destroyed and the member
     // emptied. False when that step failed, so its successor must not start; retry and exit are
@@ -156,6 +180,9 @@ private:
     QPushButton *_exit_button = nullptr;
     QPointer<LabelUpdater> _label_updater;
 
+    // Connects the failure report of a worker whose other signals are connected, and starts its
+    // thread. `restart` starts the same step afresh after a failure.
+    void start_step(StepThread &worker, std::function<void()> restart);
     void step_failed(const StepThread &worker, const QString &reason);
     void show_reason(const QString &reason);
     // Shows the retry (when the failure allows one) and exit buttons.

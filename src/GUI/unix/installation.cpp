@@ -83,11 +83,11 @@ void Installation::after_executable()
 
 void Installation::attach_dmg_file()
 {
-    _dmg_attach = std::make_unique<DMGAttach>(files_naming::executable_naming.lookup(_defined_platform).value_or(QString()),
-                                              *_unix_os.as_mac_os());
-    connect(_dmg_attach.get(), &DMGAttach::succeeded, this, &Installation::dmg_attach_succeeded);
-    connect(_dmg_attach.get(), &DMGAttach::finished, this, &Installation::dmg_attach_finish);
-    begin_step(*_dmg_attach, [this] { attach_dmg_file(); });
+    const QString image = files_naming::executable_naming.lookup(_defined_platform).value_or(QString());
+    begin_step(_dmg_attach, std::make_unique<DMGAttach>(image, *_unix_os.as_mac_os()),
+               Handlers{.begin = &Installation::attach_dmg_file,
+                        .succeeded = &Installation::dmg_attach_succeeded,
+                        .finished = &Installation::dmg_attach_finish});
 }
 
 void Installation::dmg_attach_succeeded()

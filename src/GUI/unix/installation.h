@@ -45,6 +45,8 @@ protected:
     void after_executable() override;
 
 private:
+    using Handlers = StepHandlers<Installation>;
+
     UnixOS &_unix_os;
     // The platform key, worked out once; empty on a Mac the catalogue has nothing for.
     const QString _defined_platform;

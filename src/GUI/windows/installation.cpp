@@ -55,10 +55,10 @@ QString Installation::java_package_argument() const
 
 void Installation::write_to_registry()
 {
-    _registry_writer = std::make_unique<RegistryWriter>(install_config.install_path(), *_win32_os);
-    connect(_registry_writer.get(), &RegistryWriter::succeeded, this, &Installation::write_to_registry_succeeded);
-    connect(_registry_writer.get(), &RegistryWriter::finished, this, &Installation::write_to_registry_finished);
-    begin_step(*_registry_writer, [this] { write_to_registry(); });
+    begin_step(_registry_writer, std::make_unique<RegistryWriter>(install_config.install_path(), *_win32_os),
+               Handlers{.begin = &Installation::write_to_registry,
+                        .succeeded = &Installation::write_to_registry_succeeded,
+                        .finished = &Installation::write_to_registry_finished});
 }
 
 // The registry step hands over on success: its thread may still be ending while the next step
@@ -80,10 +80,10 @@ void Installation::write_to_registry_finished()
 
 void Installation::create_icons()
 {
-    _icons_creator = std::make_unique<IconsCreator>(install_config, *_win32_os);
-    connect(_icons_creator.get(), &IconsCreator::succeeded, this, &Installation::create_icons_succeeded);
-    connect(_icons_creator.get(), &IconsCreator::finished, this, &Installation::create_icons_finished);
-    begin_step(*_icons_creator, [this] { create_icons(); });
+    begin_step(_icons_creator, std::make_unique<IconsCreator>(install_config, *_win32_os),
+               Handlers{.begin = &Installation::create_icons,
+                        .succeeded = &Installation::create_icons_succeeded,
+                        .finished = &Installation::create_icons_finished});
 }
 
 void Installation::create_icons_succeeded()

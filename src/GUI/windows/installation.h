@@ -50,6 +50,8 @@ protected:
     void after_executable() override { write_to_registry(); }
 
 private:
+    using Handlers = StepHandlers<Installation>;
+
     std::unique_ptr<RegistryWriter> _registry_writer;
     std::unique_ptr<IconsCreator> _icons_creator;
     FinishWindow *_finish_window = nullptr;
