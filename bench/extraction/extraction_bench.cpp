@@ -2,7 +2,7 @@
 //   extraction_bench unpack-zip <archive> <destination>
 //   extraction_bench unpack-tgz <archive> <destination>
 //   extraction_bench tree-size <directory>
-#include "utils/archive_extractor.h"
+#include "utils/archive/archive_extractor.h"
 #include "utils/directory_size.h"
 #include "utils/install_error.h"
 

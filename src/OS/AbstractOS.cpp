@@ -1,6 +1,6 @@
 #include "OS/AbstractOS.h"
 
-#include "utils/archive_extractor.h"
+#include "utils/archive/archive_extractor.h"
 #include "utils/files_naming.h"
 #include "utils/install_error.h"
 #include "utils/logger.h"

@@ -1,6 +1,6 @@
 #include "utils/files_size.h"
 
-#include "utils/http_client.h"
+#include "utils/network/http_client.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "OS/concrete/mac_OS.h"
 
-#include "utils/archive_extractor.h"
+#include "utils/archive/archive_extractor.h"
 #include "utils/dev_overrides.h"
 #include "utils/install_error.h"
 #include "utils/process_runner.h"

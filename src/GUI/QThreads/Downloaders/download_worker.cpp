@@ -2,9 +2,9 @@
 
 #include "OS/operation_stopped.h"
 #include "utils/files_size.h"
-#include "utils/http_client.h"
 #include "utils/install_error.h"
 #include "utils/logger.h"
+#include "utils/network/http_client.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "support/scoped_env.h"
 #include "support/test_server.h"
 #include "utils/download_URLs.h"
-#include "utils/http_client.h"
+#include "utils/network/http_client.h"
 
 #include <QCryptographicHash>
 #include <QTest>

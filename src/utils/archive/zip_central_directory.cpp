@@ -1,4 +1,4 @@
-#include "utils/zip_central_directory.h"
+#include "utils/archive/zip_central_directory.h"
 
 #include <QByteArray>
 #include <QFile>

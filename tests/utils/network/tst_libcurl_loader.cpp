@@ -1,4 +1,4 @@
-#include "utils/libcurl_loader.h"
+#include "utils/network/libcurl_loader.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "utils/gzip_reader.h"
+#include "utils/archive/gzip_reader.h"
 
 #include <archive.h>
 

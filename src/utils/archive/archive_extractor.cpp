@@ -1,9 +1,9 @@
-#include "utils/archive_extractor.h"
+#include "utils/archive/archive_extractor.h"
 
-#include "utils/gzip_reader.h"
+#include "utils/archive/gzip_reader.h"
+#include "utils/archive/zip_central_directory.h"
 #include "utils/install_error.h"
 #include "utils/logger.h"
-#include "utils/zip_central_directory.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // The header's macros would otherwise rename the two variadic functions defined here.
 #define CURL_DISABLE_TYPECHECK
 
-#include "utils/libcurl_loader.h"
+#include "utils/network/libcurl_loader.h"
 
 #include <cstdarg>
 #include <dlfcn.h>

@@ -1,4 +1,4 @@
-#include "utils/http_client.h"
+#include "utils/network/http_client.h"
 
 #include "utils/dev_overrides.h"
 

@@ -1,4 +1,4 @@
-#include "utils/archive_extractor.h"
+#include "utils/archive/archive_extractor.h"
 #include "utils/install_error.h"
 
 #include "support/archive_writer.h"
