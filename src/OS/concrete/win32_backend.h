@@ -69,6 +69,7 @@ public:
     // The process's explicit application user model ID (groups the taskbar buttons).
     virtual void set_app_user_model_id(const std::wstring &id) = 0;
 
-    // The native backend on Windows, the simulation elsewhere.
+    // The native backend on Windows, the simulation in a development build elsewhere, otherwise
+    // none.
     static std::unique_ptr<Win32Backend> create_default();
 };
