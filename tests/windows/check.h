@@ -9,15 +9,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "utils/wide_text.h"
+
 class CheckFailure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
 // UTF-8 for the report.
-std::string narrow(const std::wstring &text);
-
-inline std::string describe(const std::wstring &value) { return '"' + narrow(value) + '"'; }
+inline std::string describe(const std::wstring &value) { return '"' + to_utf8(value) + '"'; }
 inline std::string describe(const std::string &value) { return '"' + value + '"'; }
 template <typename Value>
 std::string describe(const Value &value)

@@ -65,27 +65,6 @@ std::wstring join(const std::wstring &directory, const std::wstring &name)
     return directory + L'\\' + name;
 }
 
-std::wstring widen(const std::string &utf8)
-{
-    if (utf8.empty())
-        return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), result.data(), size);
-    return result;
-}
-
-std::string narrow(const std::wstring &text)
-{
-    if (text.empty())
-        return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                         nullptr);
-    std::string result(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size, nullptr, nullptr);
-    return result;
-}
-
 void write_file(const std::wstring &path, std::size_t size)
 {
     write_text(path, std::string(size, 'x'));
@@ -97,14 +76,14 @@ void write_text(const std::wstring &path, const std::string &content)
     file << content;
     file.close();
     if (!file)
-        throw std::runtime_error("cannot write " + narrow(path));
+        throw std::runtime_error("cannot write " + to_utf8(path));
 }
 
 std::string read_file(const std::wstring &path)
 {
     std::ifstream file(std::filesystem::path(path), std::ios::binary);
     if (!file)
-        throw std::runtime_error("cannot read " + narrow(path));
+        throw std::runtime_error("cannot read " + to_utf8(path));
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
@@ -155,7 +134,7 @@ std::wstring shortcut_target(const std::wstring &link_path)
         status = link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH);
     link->Release();
     if (FAILED(status))
-        throw std::runtime_error("cannot read the shortcut " + narrow(link_path));
+        throw std::runtime_error("cannot read the shortcut " + to_utf8(link_path));
     return target;
 }
 
@@ -238,7 +217,7 @@ void create_key(HKEY root, const std::wstring &path)
     HKEY key = nullptr;
     if (RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_WOW64_64KEY, nullptr, &key, nullptr) !=
         ERROR_SUCCESS)
-        throw std::runtime_error("cannot create key " + narrow(path));
+        throw std::runtime_error("cannot create key " + to_utf8(path));
     RegCloseKey(key);
 }
 
@@ -250,9 +229,9 @@ void delete_key_tree(HKEY root, const std::wstring &path)
     // A key with subkeys goes with its whole tree.
     HKEY key = nullptr;
     if (RegOpenKeyExW(root, path.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
-        throw std::runtime_error("cannot open key " + narrow(path));
+        throw std::runtime_error("cannot open key " + to_utf8(path));
     const LSTATUS tree = RegDeleteTreeW(key, nullptr);
     RegCloseKey(key);
     if (tree != ERROR_SUCCESS || RegDeleteKeyExW(root, path.c_str(), KEY_WOW64_64KEY, 0) != ERROR_SUCCESS)
-        throw std::runtime_error("cannot delete key " + narrow(path));
+        throw std::runtime_error("cannot delete key " + to_utf8(path));
 }

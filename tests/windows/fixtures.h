@@ -31,7 +31,6 @@ private:
 };
 
 std::wstring join(const std::wstring &directory, const std::wstring &name);
-std::wstring widen(const std::string &utf8);
 void write_file(const std::wstring &path, std::size_t size);
 void write_text(const std::wstring &path, const std::string &content);
 std::string read_file(const std::wstring &path);

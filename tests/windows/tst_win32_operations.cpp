@@ -95,7 +95,7 @@ void check_registration(const Installation &installation)
     for (const Expected &expected : values) {
         const std::optional<RegistryValue> value = read_value(expected.root, expected.key, expected.name);
         if (!value)
-            fail_check(__FILE__, __LINE__, "missing value " + narrow(expected.key) + " " + narrow(expected.name));
+            fail_check(__FILE__, __LINE__, "missing value " + to_utf8(expected.key) + " " + to_utf8(expected.name));
         CHECK_EQUAL(value->type, expected.type);
         if (expected.type == REG_SZ) {
             CHECK_EQUAL(value->text(), expected.text);

@@ -1,5 +1,7 @@
 #include "OS/concrete/win32_native_backend.h"
 
+#include "utils/wide_text.h"
+
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -159,20 +161,7 @@ private:
     bool _initialised = false;
 };
 
-// ---- Text ------------------------------------------------------------------------------------
-
-std::string utf8(const std::wstring &text)
-{
-    if (text.empty())
-        return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size, nullptr,
-                            nullptr);
-    return result;
-}
+// ---- Failures --------------------------------------------------------------------------------
 
 [[noreturn]] void fail(const std::string &operation, unsigned long code)
 {
@@ -194,7 +183,7 @@ HKEY root_key(RegistryRoot root)
 
 std::string key_name(RegistryRoot root, const std::wstring &path)
 {
-    return (root == RegistryRoot::LocalMachine ? "HKEY_LOCAL_MACHINE\\" : "HKEY_CLASSES_ROOT\\") + utf8(path);
+    return (root == RegistryRoot::LocalMachine ? "HKEY_LOCAL_MACHINE\\" : "HKEY_CLASSES_ROOT\\") + to_utf8(path);
 }
 
 // The installer and the JDK are 64-bit programs: their keys live in the 64-bit view whatever
@@ -225,7 +214,7 @@ void set_value(RegistryRoot root, const std::wstring &path, const std::wstring &
     const LSTATUS status = RegSetValueExW(key.get(), name.empty() ? nullptr : name.c_str(), 0, type,
                                           static_cast<const BYTE *>(data), size);
     if (status != ERROR_SUCCESS)
-        fail("RegSetValueExW " + key_name(root, path) + " " + utf8(name), static_cast<unsigned long>(status));
+        fail("RegSetValueExW " + key_name(root, path) + " " + to_utf8(name), static_cast<unsigned long>(status));
 }
 
 // ---- Automation ---------------------------------------------------------------------------------
@@ -259,7 +248,7 @@ HRESULT invoke(IDispatch *object, const wchar_t *member, WORD kind, Variant *arg
 Variant invoke_or_throw(IDispatch *object, const wchar_t *member, WORD kind, Variant *argument)
 {
     Variant result;
-    check(invoke(object, member, kind, argument, result), "WScript.Shell " + utf8(member));
+    check(invoke(object, member, kind, argument, result), "WScript.Shell " + to_utf8(member));
     return result;
 }
 
@@ -391,7 +380,7 @@ void Win32NativeBackend::create_shortcut(const std::wstring &link_path, const st
     if (!DeleteFileW(link_path.c_str())) {
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
-            fail("DeleteFileW " + utf8(link_path), error);
+            fail("DeleteFileW " + to_utf8(link_path), error);
     }
     const ComApartment com;
     const ComPtr<IDispatch> shell = create_shell_object();
@@ -399,7 +388,7 @@ void Win32NativeBackend::create_shortcut(const std::wstring &link_path, const st
     const ComPtr<IDispatch> shortcut =
         invoke_or_throw(shell.get(), L"CreateShortcut", DISPATCH_METHOD, &link_argument).take_dispatch();
     if (!shortcut.get())
-        fail("WScript.Shell CreateShortcut " + utf8(link_path), static_cast<unsigned long>(E_NOINTERFACE));
+        fail("WScript.Shell CreateShortcut " + to_utf8(link_path), static_cast<unsigned long>(E_NOINTERFACE));
     Variant target_argument(target);
     invoke_or_throw(shortcut.get(), L"TargetPath", DISPATCH_PROPERTYPUT, &target_argument);
     invoke_or_throw(shortcut.get(), L"Save", DISPATCH_METHOD, nullptr);
@@ -431,7 +420,7 @@ std::optional<std::wstring> Win32NativeBackend::find_file(const std::wstring &di
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME)
             return std::nullopt;
-        fail("GetFileAttributesW " + utf8(path), error);
+        fail("GetFileAttributesW " + to_utf8(path), error);
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return std::nullopt;
@@ -463,15 +452,15 @@ unsigned long Win32NativeBackend::run_and_wait(const std::wstring &program, cons
     PROCESS_INFORMATION started{};
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, inherit_handles ? TRUE : FALSE, 0, nullptr, nullptr,
                         &startup, &started))
-        fail("CreateProcessW " + utf8(program), GetLastError());
+        fail("CreateProcessW " + to_utf8(program), GetLastError());
     const UniqueHandle process(started.hProcess);
     const UniqueHandle thread(started.hThread);
 
     if (WaitForSingleObject(process.get(), INFINITE) == WAIT_FAILED)
-        fail("WaitForSingleObject " + utf8(program), GetLastError());
+        fail("WaitForSingleObject " + to_utf8(program), GetLastError());
     DWORD status = 0;
     if (!GetExitCodeProcess(process.get(), &status))
-        fail("GetExitCodeProcess " + utf8(program), GetLastError());
+        fail("GetExitCodeProcess " + to_utf8(program), GetLastError());
     return status;
 }
 
@@ -484,7 +473,7 @@ std::wstring Win32NativeBackend::command_line(const std::wstring &program, const
 {
     // The program name ends at its closing quote; it knows no escapes and cannot hold a quote.
     if (program.empty() || program.find(L'"') != std::wstring::npos)
-        fail("CreateProcessW " + utf8(program), ERROR_INVALID_NAME);
+        fail("CreateProcessW " + to_utf8(program), ERROR_INVALID_NAME);
     std::wstring line;
     if (program.find_first_of(L" \t") == std::wstring::npos)
         line = program;

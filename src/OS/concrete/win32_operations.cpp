@@ -4,6 +4,7 @@
 #include "OS/operation_stopped.h"
 #include "utils/directory_size.h"
 #include "utils/versioning.h"
+#include "utils/wide_text.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -63,11 +64,6 @@ std::string msiexec_status_meaning(unsigned long status)
     }
 }
 
-std::wstring widen(const char *ascii)
-{
-    return std::wstring(ascii, ascii + std::char_traits<char>::length(ascii));
-}
-
 // `directory` and `name` with one backslash between them.
 std::wstring join(const std::wstring &directory, const std::wstring &name)
 {
@@ -79,38 +75,6 @@ std::wstring join(const std::wstring &directory, const std::wstring &name)
 std::wstring quoted(const std::wstring &text)
 {
     return L'"' + text + L'"';
-}
-
-// UTF-8 for log details; wchar_t holds UTF-16 on Windows and UTF-32 elsewhere.
-std::string utf8(const std::wstring &text)
-{
-    std::string out;
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        std::uint32_t code = std::uint32_t(text[index]);
-        if (code >= 0xD800 && code <= 0xDBFF && index + 1 < text.size()) {
-            const std::uint32_t low = std::uint32_t(text[index + 1]);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                ++index;
-            }
-        }
-        if (code < 0x80) {
-            out += char(code);
-        } else if (code < 0x800) {
-            out += char(0xC0 | (code >> 6));
-            out += char(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += char(0xE0 | (code >> 12));
-            out += char(0x80 | ((code >> 6) & 0x3F));
-            out += char(0x80 | (code & 0x3F));
-        } else {
-            out += char(0xF0 | (code >> 18));
-            out += char(0x80 | ((code >> 12) & 0x3F));
-            out += char(0x80 | ((code >> 6) & 0x3F));
-            out += char(0x80 | (code & 0x3F));
-        }
-    }
-    return out;
 }
 
 // Runs one piece of an operation, turning a failed system call or file operation into the
@@ -148,7 +112,7 @@ Win32Operations::Win32Operations(Win32Backend &backend, LogSink log, JavaInstall
 bool Win32Operations::check_java_installed()
 {
     try {
-        return _backend.key_exists(RegistryRoot::LocalMachine, jdk_key_prefix + widen(versioning::java_version_patch));
+        return _backend.key_exists(RegistryRoot::LocalMachine, jdk_key_prefix + to_wide(versioning::java_version_patch));
     } catch (const Win32BackendError &) {
         return false;
     }
@@ -168,7 +132,7 @@ void Win32Operations::install_java_21(const std::wstring &directory)
     if (!msiexec_succeeded(status))
         throw Win32OperationError("Java не установлена: установщик Windows завершился с кодом " +
                                       std::to_string(status) + " (" + msiexec_status_meaning(status) + ").",
-                                  "msiexec " + utf8(package) + " exit status " + std::to_string(status));
+                                  "msiexec " + to_utf8(package) + " exit status " + std::to_string(status));
 
     using std::chrono::steady_clock;
     const auto give_up_at = steady_clock::now() + _timing.give_up_after;
@@ -176,7 +140,7 @@ void Win32Operations::install_java_21(const std::wstring &directory)
         _log("Установка....");
         if (steady_clock::now() >= give_up_at)
             throw Win32OperationError("Установка Java не завершилась. Запустите установщик ещё раз.",
-                                      "no JDK registry key after msiexec " + utf8(package));
+                                      "no JDK registry key after msiexec " + to_utf8(package));
         // The pause is taken in short slices, so a stop request ends the wait at once.
         const auto next_check = steady_clock::now() + _timing.poll_interval;
         for (auto now = steady_clock::now(); now < next_check; now = steady_clock::now()) {
@@ -195,7 +159,7 @@ void Win32Operations::install_java_21(const std::wstring &directory)
         return;
     _log("Удаление файлов установки...");
     fs::remove(package_on_host, error);
-    throw_if(error, reason, utf8(package));
+    throw_if(error, reason, to_utf8(package));
 }
 
 void Win32Operations::request_stop()
@@ -225,7 +189,7 @@ void Win32Operations::write_to_registry(const std::wstring &install_path)
         _backend.set_string(machine, uninstall_key, L"DisplayName", L"OrbHaven", create);
         _backend.set_string(machine, uninstall_key, L"DisplayIcon", join(install_path, client_name), create);
         _backend.set_string(machine, uninstall_key, L"Publisher", L"OrbHaven Academy", create);
-        _backend.set_string(machine, uninstall_key, L"DisplayVersion", widen(versioning::installer_version), create);
+        _backend.set_string(machine, uninstall_key, L"DisplayVersion", to_wide(versioning::installer_version), create);
         _backend.set_dword(machine, uninstall_key, L"EstimatedSize", estimated_size, create);
         _backend.set_string(machine, uninstall_key, L"UninstallString", quoted(join(install_path, uninstaller_name)), create);
         _backend.set_dword(machine, uninstall_key, L"NoModify", 1, create);
@@ -256,7 +220,7 @@ void Win32Operations::create_shortcut(SpecialFolder folder, const std::wstring &
         // A missing file is no error for remove.
         std::error_code error;
         fs::remove(link_on_host, error);
-        throw_if(error, reason, utf8(link));
+        throw_if(error, reason, to_utf8(link));
         _backend.create_shortcut(link, join(install_path, client_name));
     });
 }
