@@ -1,5 +1,6 @@
-# Compiler warnings for every target of the project (the program, the tests, the tools and the
-# benchmarks). ORBHAVEN_WARNINGS_AS_ERRORS makes them fail the build, as the release check does.
+# Compiler warnings for every target of the project (the program, the tests, the tools, the
+# benchmarks and the stand-alone Windows test project of tests/windows, which includes this file).
+# ORBHAVEN_WARNINGS_AS_ERRORS makes them fail the build, as the release check does.
 option(ORBHAVEN_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")

@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <iostream>
 
+// The wide entry point (-municode); MinGW's headers do not declare it.
+int wmain(int argc, wchar_t **argv);
+
 int wmain(int argc, wchar_t **argv)
 {
     // Plain line feeds in the report, as on the other side.

@@ -106,6 +106,9 @@ int print(const std::wstring &text)
 
 } // namespace
 
+// The wide entry point (-municode); MinGW's headers do not declare it.
+int wmain(int argc, wchar_t **argv);
+
 int wmain(int argc, wchar_t **argv)
 {
     if (runs_as_msiexec())
