@@ -48,11 +48,11 @@ LabelUpdater *InstallationScreen::label_updater() const
 
 void InstallationScreen::stop_shared_workers()
 {
-    stop_worker(_download_thread);
-    stop_worker(_java_installer);
+    stop_worker(download_thread);
+    stop_worker(java_installer);
     stop_worker(_javafx_downloader);
-    stop_worker(_javafx_installer);
-    stop_worker(_executable_installer);
+    stop_worker(javafx_installer);
+    stop_worker(executable_installer);
 }
 
 void InstallationScreen::build_screen(const char *heading_style)
@@ -107,7 +107,7 @@ std::optional<QString> InstallationScreen::required(const std::optional<QString>
 void InstallationScreen::begin_installation(bool java_present)
 {
     if (java_present) {
-        _java_already_installed = true;
+        java_already_installed = true;
         java_installation_succeeded();
     } else {
         log_line(QStringLiteral("Java not installed"));
@@ -123,7 +123,7 @@ void InstallationScreen::download_java()
     auto worker = std::make_unique<JavaDownloader>(*url, download_directory());
     // The JDK download's values go to the bar as they are.
     connect(worker.get(), &JavaDownloader::setCurrentProgress, _progress_bar, &ProgressBar::setValue);
-    begin_step(_download_thread, std::move(worker),
+    begin_step(download_thread, std::move(worker),
                Handlers{.begin = &InstallationScreen::download_java,
                         .succeeded = &InstallationScreen::java_download_succeeded,
                         .finished = &InstallationScreen::java_download_finished});
@@ -136,13 +136,13 @@ void InstallationScreen::java_download_succeeded()
 
 void InstallationScreen::java_download_finished()
 {
-    if (end_worker(_download_thread))
+    if (end_worker(download_thread))
         install_java21();
 }
 
 void InstallationScreen::install_java21()
 {
-    begin_step(_java_installer, std::make_unique<JavaInstaller>(java_package_argument(), platform_os()),
+    begin_step(java_installer, std::make_unique<JavaInstaller>(java_package_argument(), platform_os()),
                Handlers{.begin = &InstallationScreen::install_java21,
                         .succeeded = &InstallationScreen::java_installation_succeeded,
                         .finished = &InstallationScreen::java_installation_finished});
@@ -151,13 +151,13 @@ void InstallationScreen::install_java21()
 void InstallationScreen::java_installation_succeeded()
 {
     _progress_bar->setValue(50);
-    if (_java_already_installed)
+    if (java_already_installed)
         download_javafx();
 }
 
 void InstallationScreen::java_installation_finished()
 {
-    if (end_worker(_java_installer))
+    if (end_worker(java_installer))
         download_javafx();
 }
 
@@ -191,7 +191,7 @@ void InstallationScreen::javafx_downloading_finished()
 
 void InstallationScreen::javafx_install()
 {
-    begin_step(_javafx_installer, std::make_unique<JavaFXInstaller>(platform_os(), javafx_directory()),
+    begin_step(javafx_installer, std::make_unique<JavaFXInstaller>(platform_os(), javafx_directory()),
                Handlers{.begin = &InstallationScreen::javafx_install,
                         .succeeded = &InstallationScreen::javafx_installing_succeeded,
                         .finished = &InstallationScreen::javafx_installing_finished});
@@ -204,7 +204,7 @@ void InstallationScreen::javafx_installing_succeeded()
 
 void InstallationScreen::javafx_installing_finished()
 {
-    if (end_worker(_javafx_installer))
+    if (end_worker(javafx_installer))
         after_javafx();
 }
 
@@ -213,7 +213,7 @@ void InstallationScreen::install_executable()
     const std::optional<QString> url = required(download_URLs::executable_file_URLs.lookup(catalogue_key()));
     if (!url)
         return;
-    begin_step(_executable_installer,
+    begin_step(executable_installer,
                std::make_unique<ExecutableDownloader>(*url, download_directory(), catalogue_key(),
                                                       client_needs_uninstaller()),
                Handlers{.begin = &InstallationScreen::install_executable,
@@ -234,7 +234,7 @@ void InstallationScreen::install_executable_succeeded()
 
 void InstallationScreen::install_executable_finished()
 {
-    if (end_worker(_executable_installer))
+    if (end_worker(executable_installer))
         after_executable();
 }
 

@@ -165,13 +165,13 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    bool _java_already_installed = false;
+    bool java_already_installed = false;
 
-    std::unique_ptr<JavaDownloader> _download_thread;
-    std::unique_ptr<JavaInstaller> _java_installer;
+    std::unique_ptr<JavaDownloader> download_thread;
+    std::unique_ptr<JavaInstaller> java_installer;
     std::unique_ptr<JavaFXDownloader> _javafx_downloader;
-    std::unique_ptr<JavaFXInstaller> _javafx_installer;
-    std::unique_ptr<ExecutableDownloader> _executable_installer;
+    std::unique_ptr<JavaFXInstaller> javafx_installer;
+    std::unique_ptr<ExecutableDownloader> executable_installer;
 
     QLabel *_progress_bar_label = nullptr;
     ProgressBar *_progress_bar = nullptr;

@@ -44,7 +44,7 @@ Installation::Installation(UnixOS &unix_os)
 Installation::~Installation()
 {
     stop_shared_workers();
-    stop_worker(_dmg_attach);
+    stop_worker(dmg_attach);
 }
 
 QString Installation::download_directory() const
@@ -84,7 +84,7 @@ void Installation::after_executable()
 void Installation::attach_dmg_file()
 {
     const QString image = files_naming::executable_naming.lookup(_defined_platform).value_or(QString());
-    begin_step(_dmg_attach, std::make_unique<DMGAttach>(image, *_unix_os.as_mac_os()),
+    begin_step(dmg_attach, std::make_unique<DMGAttach>(image, *_unix_os.as_mac_os()),
                Handlers{.begin = &Installation::attach_dmg_file,
                         .succeeded = &Installation::dmg_attach_succeeded,
                         .finished = &Installation::dmg_attach_finish});
@@ -115,7 +115,7 @@ std::optional<std::uintmax_t> copied_application_size()
 
 void Installation::dmg_attach_finish()
 {
-    if (!end_worker(_dmg_attach))
+    if (!end_worker(dmg_attach))
         return;
     // Finder creates the application's folder when the copy starts; the application counts as
     // there once its Info.plist exists and its size has not changed from one check to the next.
@@ -142,8 +142,8 @@ void Installation::app_is_dragged()
 void Installation::finish_all_installation()
 {
     progress_bar()->setValue(100);
-    _finish_window = new FinishWindow(std::nullopt, _unix_os, _defined_platform);
-    frame::switch_screen(*this, _finish_window);
+    finish_window = new FinishWindow(std::nullopt, _unix_os, _defined_platform);
+    frame::switch_screen(*this, finish_window);
 }
 
 } // namespace unix_gui

@@ -51,9 +51,9 @@ private:
     // The platform key, worked out once; empty on a Mac the catalogue has nothing for.
     const QString _defined_platform;
 
-    std::unique_ptr<DMGAttach> _dmg_attach;
+    std::unique_ptr<DMGAttach> dmg_attach;
     QTimer *_timer = nullptr;
-    FinishWindow *_finish_window = nullptr;
+    FinishWindow *finish_window = nullptr;
 
     // The application's size at the previous check; none while it was not (fully) there.
     std::optional<std::uintmax_t> _application_size;

@@ -103,8 +103,8 @@ void Installation::finish_all_installation()
     // Without shortcuts the registry writer's thread may still be ending: it is joined (a short
     // wait, its job is done) before the platform object it holds changes hands.
     end_worker(_registry_writer);
-    _finish_window = new FinishWindow(install_config, std::move(_win32_os), catalogue_key());
-    frame::switch_screen(*this, _finish_window);
+    finish_window = new FinishWindow(install_config, std::move(_win32_os), catalogue_key());
+    frame::switch_screen(*this, finish_window);
 }
 
 } // namespace windows_gui

@@ -54,7 +54,7 @@ private:
 
     std::unique_ptr<RegistryWriter> _registry_writer;
     std::unique_ptr<IconsCreator> _icons_creator;
-    FinishWindow *_finish_window = nullptr;
+    FinishWindow *finish_window = nullptr;
 
     // Made by this screen and owned by it until the finish, when it goes to the finish screen
     // once every worker that used it has ended; empty from then on.
