@@ -108,6 +108,11 @@ class WineRoad:
         os.makedirs(os.path.join(self.road_dir, "bin"))
         self.installer = os.path.join(self.road_dir, "bin", "OrbHaven-Installer.exe")
         shutil.copy(options.installer, self.installer)
+        # An msiexec.exe planted beside the program and in its working directory, where a
+        # search by bare name would find it before the system's: it notes that it ran.
+        self.planted = [os.path.join(folder, "msiexec.exe") for folder in (os.path.dirname(self.installer), self.directory)]
+        for planted in self.planted:
+            shutil.copy(options.client, planted)
         # The machine's PowerShell key, which the installation opens (never creates).
         self.wine("reg", "add", POWERSHELL_KEY, "/v", "ExecutionPolicy", "/d", "Restricted", "/f")
         # Wine sets ProgramFiles in every process from this value, whatever the environment says.
@@ -279,6 +284,9 @@ def whole_road(road):
     check_registry(road)
     check_shortcuts(road)
     expect(not os.path.exists(road.host_path(INSTALL_PATH + "\\java-21.msi")), "the JDK package was left behind")
+    ran = [planted for planted in road.planted
+           if os.path.exists(os.path.join(os.path.dirname(planted), "planted-msiexec-ran.txt"))]
+    expect(not ran, "the planted %s ran instead of the system's msiexec" % ran)
 
 
 def failure_retry(road):
@@ -309,8 +317,9 @@ def close_mid_download(road):
     expect(status == 0, "the installer ended with status %d" % status)
     check_lines(installer, [Prefix("Загрузка отменена: ")])
     check_no_failure_lines(installer)
-    # The working directory, where the archive was coming in, holds nothing but this test's screenshot.
-    left = [name for name in os.listdir(road.directory) if name != os.path.basename(installer.shot)]
+    # The working directory, where the archive was coming in, holds nothing but this test's
+    # screenshot and the planted msiexec.
+    left = [name for name in os.listdir(road.directory) if name not in (os.path.basename(installer.shot), "msiexec.exe")]
     expect(left == [], "the working directory holds %s" % left)
 
 
