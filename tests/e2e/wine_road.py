@@ -14,6 +14,8 @@ The cases run one after the other in the same prefix:
   blanks and Cyrillic letters; the JDK, JavaFX, the client and its uninstaller; the registry
   entries as `reg export` shows them; the shortcuts; the finish screen starts the client; status 0.
 - failure-retry: the JavaFX host answers 500 three times; the failure state's retry completes.
+- untrusted-server: the program is given another CA than the server's; it refuses the server,
+  shows the failure state and ends with status 1 by its exit button.
 - close-mid-download: the window is closed while the JavaFX archive is coming in; the installer
   ends with status 0 and leaves no part of the archive.
 The last line reads "N passed, M failed".
@@ -305,6 +307,29 @@ def failure_retry(road):
     check_javafx(road)
 
 
+def untrusted_server(road):
+    """The program trusts the road's CA only; a server whose certificate another CA issued is
+    refused (curl checks it against the given CA itself: Wine's Schannel would accept it)."""
+    other = os.path.join(road.road_dir, "other-ca")
+    os.makedirs(other, exist_ok=True)
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=Other CA",
+                    "-keyout", os.path.join(other, "ca.key"), "-out", os.path.join(other, "ca.pem")],
+                   check=True, capture_output=True)
+    road.server.command(cmd="clear_faults")
+    road.server.command(cmd="clear_log")
+    road.running = installer = e2e.Installer(["wine", ROAD_FOLDER + "\\bin\\OrbHaven-Installer.exe"], road,
+                                             environment={"ORBHAVEN_EXTRA_CA": ROAD_FOLDER + "\\other-ca\\ca.pem"})
+    through_settings(installer, False, False)
+    failure = installer.wait_for_line("failure in the log", lambda line: line.startswith("Ошибка"))
+    expect("Не удалось проверить подлинность сервера загрузки" in failure, "the failure is not the certificate's: %s" % failure)
+    progress = installer.wait_for_screen("failure state", e2e.SHORT, e2e.strip_is(e2e.EXIT_BUTTON_STRIP, e2e.GREEN))
+    e2e.click(progress, e2e.FAILURE_EXIT)
+    status = installer.wait_for_exit()
+    expect(status == 1, "the installer ended with status %d" % status)
+    asked = [entry["path"] for entry in road.server.command(cmd="log")["entries"] if entry.get("event") == "request"]
+    expect(not asked, "the server was asked for %s over a connection the program should have refused" % asked)
+
+
 def close_mid_download(road):
     road.server.command(cmd="clear_faults")
     road.server.command(cmd="fault", **FAULT_JAVAFX_STALL)
@@ -341,7 +366,8 @@ def imports_only_system_dlls(road):
     print("imports: %s" % " ".join(imported), flush=True)
 
 
-CASES = [("imports-only-system-dlls", imports_only_system_dlls), ("whole-road", whole_road), ("failure-retry", failure_retry), ("close-mid-download", close_mid_download)]
+CASES = [("imports-only-system-dlls", imports_only_system_dlls), ("whole-road", whole_road), ("failure-retry", failure_retry),
+         ("untrusted-server", untrusted_server), ("close-mid-download", close_mid_download)]
 
 
 def main():
