@@ -11,8 +11,9 @@ that notes beside itself that it was started.
 The cases run one after the other in the same prefix:
 - imports-only-system-dlls: the program imports nothing but Windows' own DLLs (objdump -p).
 - whole-road: licence; settings with both shortcuts, in a Program Files folder whose name holds
-  blanks and Cyrillic letters; the JDK, JavaFX, the client and its uninstaller; the registry
-  entries as `reg export` shows them; the shortcuts; the finish screen starts the client; status 0.
+  blanks and Cyrillic letters; the JDK (by the system's msiexec, never one planted beside the
+  program), JavaFX, the client and its uninstaller; the registry entries as `reg export` shows
+  them; the shortcuts; the finish screen starts the client; status 0.
 - failure-retry: the JavaFX host answers 500 three times; the failure state's retry completes.
 - untrusted-server: the program is given another CA than the server's; it refuses the server,
   shows the failure state and ends with status 1 by its exit button.
