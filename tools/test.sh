@@ -24,6 +24,10 @@ export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp"
 run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DORBHAVEN_SANITIZE=ON
 tools/wine/run-tests.sh build/test
 
+echo "== the Windows installer under Wine"
+# Its libraries are built once into a cache (about 40 minutes on 2 cores), then only the installer.
+tools/wine/run-installer.sh
+
 release_suite() {
   echo "== release build and Debian package"
   tools/packaging/check-release.sh build/release

@@ -1,8 +1,8 @@
 // Linked into both start-up benchmark programs: reports the time from the process's start to its
 // first frame on the display, then ends the process.
 //
-// The launcher (startup_launch) reads CLOCK_MONOTONIC right before it replaces itself with the
-// program, and passes the reading in BENCH_T0_NS; loading the program and its libraries thus
+// The launcher (startup_launch) reads the monotonic clock right before it starts the program, and
+// passes the reading in BENCH_T0_NS; loading the program and its libraries thus
 // counts. At the first paint of a visible window the program waits until the window system has
 // handled everything sent so far, so the frame is on the display, prints the milliseconds since
 // then on one line and exits at once.
@@ -13,17 +13,17 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 namespace {
 
+// The launcher's clock: CLOCK_MONOTONIC, or the performance counter on Windows.
 long long monotonic_ns()
 {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000000000LL + ts.tv_nsec;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
 }
 
 class FirstFrame final : public QObject {

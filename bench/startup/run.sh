@@ -3,11 +3,11 @@
 # installer as it ships (its own main(), on the simulated Ubuntu road, so its first frame is the
 # licence screen) against a bare Qt window of the same size with the same background.
 #
-# Both programs run alternately on one virtual display; each is started through startup_launch,
-# which reads the clock right before it is replaced by the program, so loading the program and
-# its libraries counts. A program ends itself once its first frame has reached the display and
-# prints the milliseconds since its start. The report gives each program's median, quartiles and
-# range, the ratio of the medians and the machine's load average before and after.
+# Both programs run alternately on one virtual display (compare.py); each is started through
+# startup_launch, which reads the clock right before it is replaced by the program, so loading the
+# program and its libraries counts. A program ends itself once its first frame has reached the
+# display and prints the milliseconds since its start. The report gives each program's median,
+# quartiles and range, the ratio of the medians and the machine's load average before and after.
 #
 # Settings (environment): RUNS (21 runs of each), BENCH_BUILD_DIR (build/bench).
 set -euo pipefail
@@ -33,34 +33,5 @@ trap 'rm -rf "$home"' EXIT
 export HOME=$home QT_QPA_PLATFORM=xcb
 export ORBHAVEN_SYSTEM=linux ORBHAVEN_DISTRIBUTION=Ubuntu ORBHAVEN_PROCESSOR=x86_64
 
-measure() { # PROGRAM: the milliseconds it reports, appended to $home/times.<name>
-  local out
-  out=$("$launch" "$1" 2>"$home/stderr.txt" | tail -n 1) || { echo "$1 failed:" >&2; cat "$home/stderr.txt" >&2; exit 1; }
-  [[ $out =~ ^[0-9.]+$ ]] || { echo "$1 reported no first frame" >&2; exit 1; }
-  echo "$out" >>"$home/times.$(basename "$1")"
-}
-
-load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-for _ in 1 2; do measure "$bare"; measure "$installer"; done   # warm the caches
-rm -f "$home"/times.*
-for ((i = 0; i < runs; i++)); do
-  if ((i % 2)); then measure "$installer"; measure "$bare"; else measure "$bare"; measure "$installer"; fi
-done
-load_after=$(cut -d' ' -f1-3 /proc/loadavg)
-
-python3 - "$home/times.startup_installer" "$home/times.startup_bare_window" <<PYTHON
-import statistics, sys
-def read(path):
-    return sorted(float(line) for line in open(path))
-def describe(times):
-    q1, median, q3 = statistics.quantiles(times, n=4, method="inclusive")
-    return median, "median %6.1f ms  quartiles %6.1f-%6.1f  range %6.1f-%6.1f" % (median, q1, q3, times[0], times[-1])
-installer, bare = read(sys.argv[1]), read(sys.argv[2])
-m_installer, text_installer = describe(installer)
-m_bare, text_bare = describe(bare)
-print("start-up to the first frame, %d alternating runs of each on one virtual display" % len(installer))
-print("installer licence screen: " + text_installer)
-print("bare Qt window:           " + text_bare)
-print("ratio of the medians installer/bare: %.2fx (target at most 1.3x)" % (m_installer / m_bare))
-print("load average: before $load_before, after $load_after ($(nproc) cores)")
-PYTHON
+bench/startup/compare.py --runs "$runs" --name "installer licence screen" --reference-name "bare Qt window" \
+  --target 1.3 -- "$launch" "$installer" -- "$launch" "$bare"

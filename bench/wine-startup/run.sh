@@ -1,46 +1,46 @@
 #!/usr/bin/env bash
-# Start-up of the Windows installer under Wine: time from process start to the first painted
-# frame of its first screen (the licence screen, on the real Windows start-up), against a bare Qt
-# window of the same size and background built the same way (static Qt, MinGW-w64), both started
-# through wine in one throwaway prefix on one virtual X display: median of 5 alternating runs each.
-# Wine's own start of a process is in both; the ratio shows what the installer adds.
+# Start-up of the Windows installer under Wine: time from the process's start to its first frame
+# on the display, for the installer as it ships (its own main(); on Windows its first screen is
+# the licence screen) against a bare Qt window of the same size and background, both cross-built
+# the same way (static Qt, MinGW-w64) from bench/startup's programs and timed by its launcher and
+# its comparison (compare.py): alternating runs through wine in one throwaway prefix on one
+# virtual display. Wine's own start of a process is in both; the ratio shows what the installer
+# adds. No target: Wine is no stand-in for Windows' speed.
+#
+# Settings (environment): RUNS (21 runs of each).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
-runs=${RUNS:-5}
-build=build/windows-bench
+runs=${RUNS:-21}
+build=build/windows
 
-tools/install-deps.sh
-ORBHAVEN_WINDOWS_BUILD="$root/$build" tools/windows/build.sh -- -DORBHAVEN_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target startup_bench >/dev/null
+if [[ ${1:-} != --on-display ]]; then
+  tools/install-deps.sh
+  # The release configuration of tools/windows/build.sh, with the benchmark programs added.
+  ORBHAVEN_WINDOWS_BUILD="$root/$build" tools/windows/build.sh -- -DORBHAVEN_BUILD_BENCH=ON >/dev/null
+  cmake --build "$build" -j2 --target startup_launch startup_installer startup_bare_window >/dev/null
+  exec tools/virtual-display.sh "$0" --on-display
+fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orbhaven-wine-bench.XXXXXX")
-display=:$((100 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
 cleanup() {
   wineserver -k 2>/dev/null || true
-  kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-export HOME="$scratch/home" WINEPREFIX="$scratch/prefix" DISPLAY=$display
+export HOME=$scratch/home WINEPREFIX=$scratch/prefix WINEDEBUG=-all
+export XDG_CONFIG_HOME=$scratch/home/.config XDG_DATA_HOME=$scratch/home/.local/share XDG_CACHE_HOME=$scratch/home/.cache
 mkdir -p "$HOME"
 tools/wine/make-prefix.sh >/dev/null
-cp "$build/bench/startup_bench.exe" "$WINEPREFIX/drive_c/startup_bench.exe"
+# The launcher passes the program's path on unquoted, so the folder has no blanks.
+mkdir -p "$WINEPREFIX/drive_c/bench"
+for program in startup_launch startup_installer startup_bare_window; do
+  cp "$build/bench/$program.exe" "$WINEPREFIX/drive_c/bench/"
+done
 # A wineserver that stays up between the runs, as on a machine where Wine is already running.
 wineserver -p
 
-measure() { BENCH_T0_NS=$(date +%s%N) wine 'C:\startup_bench.exe' "$1" 2>/dev/null | tr -d '\r' | tail -n 1; }
-median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-
-measure minimal >/dev/null; measure installer >/dev/null   # warm the caches
-installer=(); minimal=()
-for ((i = 0; i < runs; i++)); do
-  minimal+=("$(measure minimal)")
-  installer+=("$(measure installer)")
-done
-m_inst=$(median "${installer[@]}"); m_min=$(median "${minimal[@]}")
-echo "installer first frame under Wine (ms): ${installer[*]}  median $m_inst"
-echo "minimal window under Wine (ms):        ${minimal[*]}  median $m_min"
-awk -v a="$m_inst" -v b="$m_min" 'BEGIN { printf "ratio installer/minimal: %.2fx\n", a / b }'
+bench/startup/compare.py --runs "$runs" --name "installer licence screen under Wine" \
+  --reference-name "bare Qt window under Wine" \
+  -- wine 'C:\bench\startup_launch.exe' 'C:\bench\startup_installer.exe' \
+  -- wine 'C:\bench\startup_launch.exe' 'C:\bench\startup_bare_window.exe'

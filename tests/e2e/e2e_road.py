@@ -26,6 +26,8 @@ from dataclasses import dataclass, field
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tools", "roads"))
 import road as roads  # noqa: E402
+from registry_file import reg_string  # noqa: E402
+import registry_file  # noqa: E402
 
 # Every wait for the installer is bounded by this; the roads themselves take seconds.
 WAIT_SECONDS = 60
@@ -439,41 +441,14 @@ def check_mac_finish(road, installer):
     expect(not os.path.exists(road.path("Volumes", "OrbHaven")), "the disk image is still mounted")
 
 
-def parse_registry(path):
-    """{key (lower case): {value name (lower case, "@" for the default): data as written}}. A key
-    or a value written twice fails: the registry holds each once."""
-    data = read_bytes(path)
-    text = data[2:].decode("utf-16-le") if data.startswith(b"\xff\xfe") else data.decode("utf-8")
-    keys, current = {}, None
-    for line in text.splitlines():
-        line = line.strip()
-        if line.startswith("[") and line.endswith("]"):
-            expect(line[1:-1].lower() not in keys, "the registry file holds the key %s twice" % line)
-            current = keys.setdefault(line[1:-1].lower(), {})
-        elif current is not None and (line.startswith('"') or line.startswith("@")):
-            if line.startswith("@"):
-                name, value = "@", line.split("=", 1)[1]
-            else:
-                end = 1
-                while line[end] != '"':
-                    end += 2 if line[end] == "\\" else 1
-                name, value = line[1:end].replace('\\"', '"').replace("\\\\", "\\"), line[end + 2:]
-            expect(name.lower() not in current, "the registry file holds the value %s twice in a key" % name)
-            current[name.lower()] = value
-    return keys
-
-
-def reg_string(text):
-    return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
-
-
 def install_path(road):
     """The installation directory the settings screen proposes: ProgramFiles, then OrbHaven."""
     return road.env["ProgramFiles"] + "\\OrbHaven"
 
 
 def check_windows_registry(road, installer):
-    registry = parse_registry(road.path("registry.reg"))
+    registry = registry_file.read(road.path("registry.reg"))
+    expect(not registry.repeated, "the registry file holds %s twice" % ", ".join(registry.repeated))
     directory = install_path(road)
     install = road.windows_path(directory)
     size_kib = sum(os.path.getsize(os.path.join(install, name)) for name in os.listdir(install)) // 1024
@@ -496,11 +471,11 @@ def check_windows_registry(road, installer):
             "systemcomponent": "dword:00000001"},
     }
     for key, values in wanted.items():
-        held = registry.get(key.lower())
+        held = registry.key(key)
         expect(held is not None, "the registry has no key %s" % key)
         for name, data in values.items():
-            expect(held.get(name) == data, "%s: %s is %s instead of %s" % (key, name, held.get(name), data))
-    expect(roads.JDK_KEY.lower() in registry, "the registry lost the JDK's key")
+            expect(held.data(name) == data, "%s: %s is %s instead of %s" % (key, name, held.data(name), data))
+    expect(registry.key(roads.JDK_KEY) is not None, "the registry lost the JDK's key")
 
 
 def check_windows_installation(road, installer):

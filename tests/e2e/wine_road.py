@@ -6,14 +6,17 @@ package (built with wixl) that Wine's own msiexec installs; the client is a smal
 that notes beside itself that it was started.
 
     wine_road.py --installer EXE --client EXE --jdk-package MSI [--work-dir DIR] [--keep]
-                                                                     (run inside xvfb-run -a)
+                                                        (run inside tools/virtual-display.sh)
 
 The cases run one after the other in the same prefix:
 - imports-only-system-dlls: the program imports nothing but Windows' own DLLs (objdump -p).
 - whole-road: licence; settings with both shortcuts, in a Program Files folder whose name holds
-  blanks and Cyrillic letters; the JDK, JavaFX, the client and its uninstaller; the registry
-  entries as `reg export` shows them; the shortcuts; the finish screen starts the client; status 0.
+  blanks and Cyrillic letters; the JDK (by the system's msiexec, never one planted beside the
+  program), JavaFX, the client and its uninstaller; the registry entries as `reg export` shows
+  them; the shortcuts; the finish screen starts the client; status 0.
 - failure-retry: the JavaFX host answers 500 three times; the failure state's retry completes.
+- untrusted-server: the program is given another CA than the server's; it refuses the server,
+  shows the failure state and ends with status 1 by its exit button.
 - close-mid-download: the window is closed while the JavaFX archive is coming in; the installer
   ends with status 0 and leaves no part of the archive.
 The last line reads "N passed, M failed".
@@ -22,6 +25,7 @@ The last line reads "N passed, M failed".
 import argparse
 import base64
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -33,16 +37,21 @@ SOURCE_DIR = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tools", "roads"))
 import e2e_road as e2e  # noqa: E402
+import registry_file  # noqa: E402
 import road as roads  # noqa: E402
+from registry_file import reg_string  # noqa: E402
 from e2e_road import Failure, Prefix, expect  # noqa: E402
 
 MAKE_PREFIX = os.path.join(SOURCE_DIR, "tools", "wine", "make-prefix.sh")
-COMPARE_REGISTRY = os.path.join(SOURCE_DIR, "tools", "wine", "compare_registry.py")
 
 JDK_PATH = ("/adoptium/temurin21-binaries/releases/download/jdk-21.0.1%2B12/"
             "OpenJDK21U-jdk_x64_windows_hotspot_21.0.1_12.msi")
 CLIENT_PATH = e2e.CLIENT_PATH + "OrbHaven.exe"
 UNINSTALLER_PATH = e2e.CLIENT_PATH + "Uninstall.exe"
+
+# The version the program reports as DisplayVersion: the project's.
+with open(os.path.join(SOURCE_DIR, "CMakeLists.txt"), encoding="utf-8") as project_file:
+    INSTALLER_VERSION = re.search(r"project\(\w+ VERSION ([0-9.]+)", project_file.read()).group(1)
 
 # The Program Files folder the settings screen starts from, and so the installation directory.
 PROGRAM_FILES = "C:\\Программы и игры"
@@ -61,35 +70,25 @@ UNPACKING_LINES = ["Создаю рабочую директорию...", "Ра�
 REGISTRY_LINES = ["Записываю в реестр.", "Запись завершена"]
 
 
-def reg_string(text):
-    return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
-
-
 def expected_registry(estimated_size_kib):
-    """The three keys as the installation must leave them, in the form of an export."""
+    """The three keys, subkeys included, as the installation must leave them: {key: {value: data}}."""
     client = INSTALL_PATH + "\\OrbHaven.exe"
-    lines = [
-        "Windows Registry Editor Version 5.00", "",
-        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\PowerShell\\1\\ShellIds\\Microsoft.PowerShell]",
-        '"ExecutionPolicy"=' + reg_string("RemoteSigned"), "",
-        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OrbHaven]",
-        '"DisplayName"=' + reg_string("OrbHaven"),
-        '"DisplayIcon"=' + reg_string(client),
-        '"Publisher"=' + reg_string("OrbHaven Academy"),
-        '"DisplayVersion"=' + reg_string("1.1.2"),
-        '"EstimatedSize"=dword:%08x' % estimated_size_kib,
-        '"UninstallString"=' + reg_string('"%s\\Uninstall.exe"' % INSTALL_PATH),
-        '"NoModify"=dword:00000001',
-        '"NoRepair"=dword:00000001', "",
-        "[HKEY_CLASSES_ROOT\\orbhaven]",
-        "@=" + reg_string("URL:OrbHaven Link"),
-        '"URL Protocol"=""', "",
-        "[HKEY_CLASSES_ROOT\\orbhaven\\shell]", "",
-        "[HKEY_CLASSES_ROOT\\orbhaven\\shell\\open]", "",
-        "[HKEY_CLASSES_ROOT\\orbhaven\\shell\\open\\command]",
-        "@=" + reg_string('"%s"' % client), "",
-    ]
-    return "\r\n".join(lines)
+    return {
+        roads.POWERSHELL_KEY: {"ExecutionPolicy": reg_string("RemoteSigned")},
+        roads.UNINSTALL_ROOT_KEY + "\\OrbHaven": {
+            "DisplayName": reg_string("OrbHaven"),
+            "DisplayIcon": reg_string(client),
+            "Publisher": reg_string("OrbHaven Academy"),
+            "DisplayVersion": reg_string(INSTALLER_VERSION),
+            "EstimatedSize": "dword:%08x" % estimated_size_kib,
+            "UninstallString": reg_string('"%s\\Uninstall.exe"' % INSTALL_PATH),
+            "NoModify": "dword:00000001",
+            "NoRepair": "dword:00000001"},
+        "HKEY_CLASSES_ROOT\\orbhaven": {"@": reg_string("URL:OrbHaven Link"), "URL Protocol": reg_string("")},
+        "HKEY_CLASSES_ROOT\\orbhaven\\shell": {},
+        "HKEY_CLASSES_ROOT\\orbhaven\\shell\\open": {},
+        "HKEY_CLASSES_ROOT\\orbhaven\\shell\\open\\command": {"@": reg_string('"%s"' % client)},
+    }
 
 
 class WineRoad:
@@ -112,6 +111,11 @@ class WineRoad:
         os.makedirs(os.path.join(self.road_dir, "bin"))
         self.installer = os.path.join(self.road_dir, "bin", "OrbHaven-Installer.exe")
         shutil.copy(options.installer, self.installer)
+        # An msiexec.exe planted beside the program and in its working directory, where a
+        # search by bare name would find it before the system's: it notes that it ran.
+        self.planted = [os.path.join(folder, "msiexec.exe") for folder in (os.path.dirname(self.installer), self.directory)]
+        for planted in self.planted:
+            shutil.copy(options.client, planted)
         # The machine's PowerShell key, which the installation opens (never creates).
         self.wine("reg", "add", POWERSHELL_KEY, "/v", "ExecutionPolicy", "/d", "Restricted", "/f")
         # Wine sets ProgramFiles in every process from this value, whatever the environment says.
@@ -205,14 +209,30 @@ def check_installation(road):
     expect(note == "launched", "the client's note reads %r" % note)
 
 
+def registry_differences(exported, expected):
+    """What differs between the keys `reg export` wrote (a RegistryFile) and the expected table."""
+    wanted = {key.lower(): (key, values) for key, values in expected.items()}
+    differences = ["[%s] is missing" % wanted[key][0] for key in sorted(set(wanted) - set(exported.keys))]
+    differences += ["[%s] should not be there" % exported.keys[key].name for key in sorted(set(exported.keys) - set(wanted))]
+    for key in sorted(set(wanted) & set(exported.keys)):
+        name, values = wanted[key]
+        held = exported.keys[key]
+        wanted_names = {value.lower() if value != "@" else "" for value in values}
+        for value, data in values.items():
+            if held.data(value) != data:
+                differences.append("[%s] %s is %s instead of %s" % (name, value, held.data(value), data))
+        differences += ["[%s] %s should not be there" % (name, entry[0] or "@")
+                        for value, entry in sorted(held.values.items()) if value not in wanted_names]
+    return differences
+
+
 def check_registry(road):
     size = sum(len(road.served(path)) for path in (CLIENT_PATH, UNINSTALLER_PATH)) // 1024
-    expected = os.path.join(road.road_dir, "expected.reg")
-    with open(expected, "w", encoding="utf-8", newline="") as out:
-        out.write(expected_registry(size))
-    result = subprocess.run([sys.executable, COMPARE_REGISTRY, expected, *road.exports()], capture_output=True,
-                            text=True)
-    expect(result.returncode == 0, "the registry differs from the expected entries:\n" + result.stdout)
+    exported = registry_file.parse("".join(registry_file.decode(e2e.read_bytes(path)) + "\n"
+                                           for path in road.exports()))
+    expect(not exported.repeated, "the exports hold %s twice" % ", ".join(exported.repeated))
+    differences = registry_differences(exported, expected_registry(size))
+    expect(not differences, "the registry differs from the expected entries:\n" + "\n".join(differences))
     jdk = subprocess.run(["wine", "reg", "query", "HKLM\\SOFTWARE\\Eclipse Adoptium\\JDK\\21.0.1.12"],
                          env=road.base_env, capture_output=True)
     expect(jdk.returncode == 0, "msiexec did not leave the JDK's registry key")
@@ -267,6 +287,9 @@ def whole_road(road):
     check_registry(road)
     check_shortcuts(road)
     expect(not os.path.exists(road.host_path(INSTALL_PATH + "\\java-21.msi")), "the JDK package was left behind")
+    ran = [planted for planted in road.planted
+           if os.path.exists(os.path.join(os.path.dirname(planted), "planted-msiexec-ran.txt"))]
+    expect(not ran, "the planted %s ran instead of the system's msiexec" % ran)
 
 
 def failure_retry(road):
@@ -285,6 +308,29 @@ def failure_retry(road):
     check_javafx(road)
 
 
+def untrusted_server(road):
+    """The program trusts the road's CA only; a server whose certificate another CA issued is
+    refused (curl checks it against the given CA itself: Wine's Schannel would accept it)."""
+    other = os.path.join(road.road_dir, "other-ca")
+    os.makedirs(other, exist_ok=True)
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=Other CA",
+                    "-keyout", os.path.join(other, "ca.key"), "-out", os.path.join(other, "ca.pem")],
+                   check=True, capture_output=True)
+    road.server.command(cmd="clear_faults")
+    road.server.command(cmd="clear_log")
+    road.running = installer = e2e.Installer(["wine", ROAD_FOLDER + "\\bin\\OrbHaven-Installer.exe"], road,
+                                             environment={"ORBHAVEN_EXTRA_CA": ROAD_FOLDER + "\\other-ca\\ca.pem"})
+    through_settings(installer, False, False)
+    failure = installer.wait_for_line("failure in the log", lambda line: line.startswith("Ошибка"))
+    expect("Не удалось проверить подлинность сервера загрузки" in failure, "the failure is not the certificate's: %s" % failure)
+    progress = installer.wait_for_screen("failure state", e2e.SHORT, e2e.strip_is(e2e.EXIT_BUTTON_STRIP, e2e.GREEN))
+    e2e.click(progress, e2e.FAILURE_EXIT)
+    status = installer.wait_for_exit()
+    expect(status == 1, "the installer ended with status %d" % status)
+    asked = [entry["path"] for entry in road.server.command(cmd="log")["entries"] if entry.get("event") == "request"]
+    expect(not asked, "the server was asked for %s over a connection the program should have refused" % asked)
+
+
 def close_mid_download(road):
     road.server.command(cmd="clear_faults")
     road.server.command(cmd="fault", **FAULT_JAVAFX_STALL)
@@ -297,7 +343,10 @@ def close_mid_download(road):
     expect(status == 0, "the installer ended with status %d" % status)
     check_lines(installer, [Prefix("Загрузка отменена: ")])
     check_no_failure_lines(installer)
-    expect(os.listdir(road.directory) == [], "the working directory holds %s" % os.listdir(road.directory))
+    # The working directory, where the archive was coming in, holds nothing but this test's
+    # screenshot and the planted msiexec.
+    left = [name for name in os.listdir(road.directory) if name not in (os.path.basename(installer.shot), "msiexec.exe")]
+    expect(left == [], "the working directory holds %s" % left)
 
 
 # What a Windows program may import: DLLs of Windows itself, never a runtime that would have to ship
@@ -318,7 +367,8 @@ def imports_only_system_dlls(road):
     print("imports: %s" % " ".join(imported), flush=True)
 
 
-CASES = [("imports-only-system-dlls", imports_only_system_dlls), ("whole-road", whole_road), ("failure-retry", failure_retry), ("close-mid-download", close_mid_download)]
+CASES = [("imports-only-system-dlls", imports_only_system_dlls), ("whole-road", whole_road), ("failure-retry", failure_retry),
+         ("untrusted-server", untrusted_server), ("close-mid-download", close_mid_download)]
 
 
 def main():
@@ -331,7 +381,7 @@ def main():
     parser.add_argument("--case", action="append", help="run only this case (repeatable)")
     options = parser.parse_args()
     if not os.environ.get("DISPLAY"):
-        parser.error("no DISPLAY: run under xvfb-run -a")
+        parser.error("no DISPLAY: run under tools/virtual-display.sh")
     work_dir = os.path.abspath(options.work_dir or "wine-road")
     if os.path.exists(work_dir):
         shutil.rmtree(work_dir)

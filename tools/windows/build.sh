@@ -72,10 +72,13 @@ EOF
   apt_retry apt-get update -qq
 }
 
-# The version apt would fetch for a source package, e.g. 6.4.2+dfsg-10.
+# The version apt would fetch for a source package, e.g. 6.4.2+dfsg-10, into versions[PACKAGE];
+# asked once per run (apt takes seconds to answer).
+declare -A versions=()
 source_version() {
-  apt-get source --print-uris --only-source "$1" 2>/dev/null |
-    sed -n "s/^'[^']*' $1_\([^ ]*\)\.dsc .*/\1/p" | head -1
+  [[ -n ${versions[$1]:-} ]] && return
+  versions[$1]=$(apt-get source --print-uris --only-source "$1" 2>/dev/null |
+    sed -n "s/^'[^']*' $1_\([^ ]*\)\.dsc .*/\1/p" | head -1)
 }
 
 # Fetches and unpacks (with Debian's patches) a source package into $2; prints the source folder.
@@ -136,7 +139,8 @@ library_prefix() {
 build_library() {
   local name=$1 package version prefix work source
   package=$(library_package "$name")
-  version=$(source_version "$package")
+  source_version "$package"
+  version=${versions[$package]}
   if [[ -z $version ]]; then log "no source package $package found"; exit 1; fi
   prefix=$(library_prefix "$name" "$version")
   if [[ -f $prefix/.complete ]]; then log "$name $version cached in $prefix"; return; fi
@@ -163,10 +167,10 @@ build_library() {
 }
 
 print_prefix() {
-  local package version
+  local package
   package=$(library_package "$1")
-  version=$(source_version "$package")
-  library_prefix "$1" "$version"
+  source_version "$package"
+  library_prefix "$1" "${versions[$package]}"
 }
 
 build_libraries() {
@@ -180,13 +184,15 @@ build_libraries() {
 
 build_installer() {
   local build=${ORBHAVEN_WINDOWS_BUILD:-$root/build/windows}
-  local qt curl archive
+  local qt curl archive name
+  # Looked up here, outside the command substitutions below, so that they reuse the answers.
+  for name in qtbase curl libarchive; do source_version "$(library_package "$name")"; done
   qt=$(print_prefix qtbase)
   curl=$(print_prefix curl)
   archive=$(print_prefix libarchive)
   # The toolchain file of this clone, whichever clone built the cached Qt; curl and libarchive
   # are searched in their own folders besides the MinGW tree.
-  "$qt/bin/qt-cmake" -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  "$qt/bin/qt-cmake" -S "$root" -B "$build" -G Ninja --no-warn-unused-cli -DCMAKE_BUILD_TYPE=Release \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" -DQT_ADDITIONAL_PACKAGES_PREFIX_PATH="$curl;$archive" \
     -DORBHAVEN_BUILD_TESTS=OFF -DORBHAVEN_BUILD_TOOLS=OFF "$@" >/dev/null
   nice -n 10 cmake --build "$build" -j"$jobs" --target orbhaven-installer

@@ -11,70 +11,11 @@ matches them; the files may be UTF-16 with a byte-order mark (regedit, reg) or U
 line ends, in any order of keys and values. Prints every difference; exit status 1 when there is
 one, 2 on unreadable input.
 """
+import os
 import sys
 
-
-def decode(data: bytes) -> str:
-    if data.startswith(b"\xff\xfe"):
-        return data[2:].decode("utf-16-le")
-    if data.startswith(b"\xef\xbb\xbf"):
-        return data[3:].decode("utf-8")
-    return data.decode("utf-8")
-
-
-def value_name(line: str):
-    """The value name of a line and where its "=" is; None for lines that are no value."""
-    if line.startswith("@"):
-        return "", 1
-    if not line.startswith('"'):
-        return None
-    name, position = [], 1
-    while position < len(line):
-        char = line[position]
-        position += 1
-        if char == '"':
-            return "".join(name), position
-        if char == "\\" and position < len(line):
-            char = line[position]
-            position += 1
-        name.append(char)
-    return None
-
-
-def parse(path: str):
-    """{key (lower case): (key as written, {value name (lower case): (name, data)})}"""
-    with open(path, "rb") as file:
-        lines = decode(file.read()).replace("\r\n", "\n").replace("\r", "\n").split("\n")
-    keys, current = {}, None
-    index = 0
-    while index < len(lines):
-        line = lines[index].strip()
-        index += 1
-        if line.startswith("[") and line.endswith("]"):
-            name = line[1:-1]
-            current = keys.setdefault(name.lower(), (name, {}))[1]
-            continue
-        found = value_name(line) if current is not None else None
-        if found is None:
-            continue
-        name, position = found
-        data = line[position:].lstrip()
-        if not data.startswith("="):
-            continue
-        data = data[1:].strip()
-        # Binary data runs on over lines that end with a backslash.
-        while not data.startswith('"') and data.endswith("\\") and index < len(lines):
-            data = data[:-1] + lines[index].strip()
-            index += 1
-        if data.lower().startswith("dword:"):
-            data = data.lower()
-        current[name.lower()] = (name, data)
-    return keys
-
-
-def subtree(keys, top: str):
-    top = top.lower()
-    return {key: entry for key, entry in keys.items() if key == top or key.startswith(top + "\\")}
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "roads"))
+import registry_file  # noqa: E402
 
 
 def main(argv):
@@ -82,8 +23,8 @@ def main(argv):
         print("usage: compare_registry.py SIMULATED_FILE EXPORT...", file=sys.stderr)
         return 2
     try:
-        simulated = parse(argv[1])
-        exports = [parse(path) for path in argv[2:]]
+        simulated = registry_file.read(argv[1])
+        exports = [registry_file.read(path).keys for path in argv[2:]]
     except (OSError, UnicodeDecodeError) as error:
         print(f"cannot read: {error}")
         return 2
@@ -93,23 +34,23 @@ def main(argv):
             differences.append(f"{path}: no key exported")
             continue
         top = min(exported, key=len)
-        expected = subtree(simulated, top)
+        expected = simulated.subtree(top)
         for key in sorted(set(exported) | set(expected)):
-            shown = (exported.get(key) or expected.get(key))[0]
+            shown = (exported.get(key) or expected.get(key)).name
             if key not in expected:
                 differences.append(f"[{shown}] only under Wine")
                 continue
             if key not in exported:
                 differences.append(f"[{shown}] only in the simulation")
                 continue
-            wine_values, simulated_values = exported[key][1], expected[key][1]
+            wine_values, simulated_values = exported[key].values, expected[key].values
             for name in sorted(set(wine_values) | set(simulated_values)):
                 value = (wine_values.get(name) or simulated_values.get(name))[0] or "@"
                 wine = wine_values.get(name, (value, "(missing)"))[1]
                 sim = simulated_values.get(name, (value, "(missing)"))[1]
                 if wine != sim:
                     differences.append(f"[{shown}] {value}: Wine {wine}, simulation {sim}")
-        print(f"compared {len(exported)} keys below [{exported[top][0]}]")
+        print(f"compared {len(exported)} keys below [{exported[top].name}]")
     for difference in differences:
         print("difference:", difference)
     return 1 if differences else 0

@@ -3,9 +3,10 @@
 # development overrides (tools/windows/build.sh; the Windows libraries come from its cache, built
 # first when missing), the stand-in client (tests/windows) and the stand-in JDK package (wixl), then
 # walks the whole Windows road with tests/e2e/wine_road.py on a virtual display in a throwaway
-# prefix (kept in build/wine-road when a case fails). The last line reads "N passed, M failed"; the exit status is non-zero when anything failed.
+# prefix (kept in build/wine-road when a case fails). The last line reads "N passed, M failed";
+# the exit status is non-zero when anything failed.
 #
-#   tools/wine/run-installer.sh
+#   tools/wine/run-installer.sh [--case NAME]... [--keep]     (arguments go to wine_road.py)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
@@ -26,9 +27,10 @@ trap cleanup EXIT
 wixl -a x64 -o "$scratch/java-21.msi" tests/windows/jdk_presence.wxs 2>/dev/null
 
 echo "== Windows installer under Wine"
+mkdir -p "$scratch/home/.cache"
 # Wine keeps its own files below HOME; the scratch one keeps this user's untouched.
 HOME="$scratch/home" XDG_CACHE_HOME="$scratch/home/.cache" XDG_CONFIG_HOME="$scratch/home/.config" \
 XDG_DATA_HOME="$scratch/home/.local/share" \
-  xvfb-run -a -s "-screen 0 1280x1024x24" python3 tests/e2e/wine_road.py \
+  tools/virtual-display.sh python3 tests/e2e/wine_road.py \
   --installer "$build/OrbHaven-Installer.exe" --client "$cross_build/test_client.exe" \
-  --jdk-package "$scratch/java-21.msi" --work-dir "$root/build/wine-road"
+  --jdk-package "$scratch/java-21.msi" --work-dir "$root/build/wine-road" "$@"
