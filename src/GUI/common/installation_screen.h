@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/thread_handover.h"
+
 #include <QMainWindow>
 #include <QPointer>
 
@@ -115,7 +117,7 @@ protected:
         const bool failed_here = worker && worker.get() == _failed_worker;
         if (worker) {
             worker->quit();
-            worker->wait();
+            thread_handover::join(*worker);
             worker.reset();
         }
         if (!_failed)
@@ -136,7 +138,7 @@ protected:
         if (worker) {
             worker->abort();
             worker->quit();
-            worker->wait();
+            thread_handover::join(*worker);
             worker.reset();
         }
     }

@@ -4,6 +4,7 @@
 #include "utils/http_client.h"
 #include "utils/install_error.h"
 #include "utils/logger.h"
+#include "utils/thread_handover.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -158,7 +159,7 @@ DownloadWorker::~DownloadWorker()
     // The screens wait for the thread before destroying a worker; this only keeps a mistake
     // from destroying a running thread.
     abort();
-    wait();
+    thread_handover::join(*this);
 }
 
 void DownloadWorker::abort()
