@@ -13,6 +13,8 @@
 
 #if defined(ORBHAVEN_THREAD_HANDOVER_VISIBLE)
 #include <sanitizer/tsan_interface.h>
+extern "C" void __tsan_ignore_thread_begin();
+extern "C" void __tsan_ignore_thread_end();
 #endif
 
 // The hand-over of a worker thread's results to the thread that waits for it. QThread::wait()
@@ -39,12 +41,25 @@ inline void acquire([[maybe_unused]] const void *token)
 }
 
 // Marks the end of `thread`'s work: its finished() is emitted by the thread itself once run() has
-// returned, so everything run() did is handed over to whoever joins it with join() below.
+// returned, so everything run() did is handed over to whoever joins it with join() below. What
+// the thread does after that is Qt's own ending of it (the rest of finished(), the queued
+// notifications of it, the clean-up of the thread's data), ordered before the end of the join by
+// Qt's own lock; it is left unchecked.
 inline void release_at_finish(QThread &thread)
 {
 #if defined(ORBHAVEN_THREAD_HANDOVER_VISIBLE)
-    QObject::connect(&thread, &QThread::finished, &thread, [&thread] { release(&thread); },
-                     Qt::DirectConnection);
+    QObject::connect(
+        &thread, &QThread::finished, &thread,
+        [&thread] {
+            release(&thread);
+            __tsan_ignore_thread_begin();
+            // Ended when the thread exits, where ThreadSanitizer wants every ignore ended.
+            static thread_local const struct IgnoreUntilExit {
+                ~IgnoreUntilExit() { __tsan_ignore_thread_end(); }
+            } ignore_until_exit;
+            Q_UNUSED(ignore_until_exit);
+        },
+        Qt::DirectConnection);
 #else
     Q_UNUSED(thread);
 #endif
