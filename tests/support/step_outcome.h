@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GUI/QThreads/step_thread.h"
+#include "utils/thread_handover.h"
 
 #include <QStringList>
 #include <functional>
@@ -24,7 +25,7 @@ struct StepOutcome {
             &step, &StepThread::failed, &step, [&](const QString &reason) { outcome.failures << reason; },
             Qt::DirectConnection);
         step.start();
-        outcome.finished = step.wait(60000);
+        outcome.finished = thread_handover::join(step, QDeadlineTimer(60000));
         QObject::disconnect(on_success);
         QObject::disconnect(on_failure);
         return outcome;

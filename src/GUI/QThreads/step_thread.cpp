@@ -3,6 +3,12 @@
 #include "OS/operation_stopped.h"
 #include "utils/install_error.h"
 #include "utils/logger.h"
+#include "utils/thread_handover.h"
+
+StepThread::StepThread(QObject *parent) : QThread(parent)
+{
+    thread_handover::release_at_finish(*this);
+}
 
 void StepThread::report_outcome(const std::function<void()> &job)
 {

@@ -11,7 +11,7 @@ class StepThread : public QThread {
     Q_OBJECT
 
 public:
-    using QThread::QThread;
+    explicit StepThread(QObject *parent = nullptr);
 
     // Asks a running job to stop as soon as it safely can. Downloads stop at once and remove their
     // partial file, then end without succeeded() or failed(); platform operations run to their end,

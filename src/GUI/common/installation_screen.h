@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/thread_handover.h"
+
 #include <QMainWindow>
 #include <QPointer>
 
@@ -133,7 +135,7 @@ protected:
         const bool failed_here = worker && worker.get() == _failed_worker;
         if (worker) {
             worker->quit();
-            worker->wait();
+            thread_handover::join(*worker);
             worker.reset();
         }
         if (!_failed)
@@ -154,7 +156,7 @@ protected:
         if (worker) {
             worker->request_stop();
             worker->quit();
-            worker->wait();
+            thread_handover::join(*worker);
             worker.reset();
         }
     }

@@ -5,6 +5,7 @@
 #include "utils/install_error.h"
 #include "utils/logger.h"
 #include "utils/network/http_client.h"
+#include "utils/thread_handover.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -155,7 +156,7 @@ DownloadWorker::~DownloadWorker()
     // The screens wait for the thread before destroying a worker; this only keeps a mistake
     // from destroying a running thread.
     request_stop();
-    wait();
+    thread_handover::join(*this);
 }
 
 void DownloadWorker::request_stop()

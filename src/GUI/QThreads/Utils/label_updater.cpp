@@ -1,6 +1,7 @@
 #include "GUI/QThreads/Utils/label_updater.h"
 
 #include "GUI/facts.h"
+#include "utils/thread_handover.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -21,12 +22,15 @@ const QStringList &shuffled_facts()
 
 } // namespace
 
-LabelUpdater::LabelUpdater() : text_list(shuffled_facts()) {}
+LabelUpdater::LabelUpdater() : text_list(shuffled_facts())
+{
+    thread_handover::release_at_finish(*this);
+}
 
 LabelUpdater::~LabelUpdater()
 {
     requestInterruption();
-    wait();
+    thread_handover::join(*this);
 }
 
 void LabelUpdater::start_owned()

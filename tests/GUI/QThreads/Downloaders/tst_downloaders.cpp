@@ -3,6 +3,7 @@
 #include "GUI/QThreads/Downloaders/javafx_download.h"
 #include "support/test_server.h"
 #include "utils/download_URLs.h"
+#include "utils/thread_handover.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -88,13 +89,13 @@ public:
     ~WorkerRun()
     {
         _worker->request_stop();
-        _worker->wait();
+        thread_handover::join(*_worker);
     }
 
     bool wait_until_finished()
     {
         const bool ended = QTest::qWaitFor([this] { return events.contains(u"finished"); }, 120000);
-        _worker->wait();
+        thread_handover::join(*_worker);
         return ended;
     }
 
