@@ -10,6 +10,14 @@
 
 namespace frame {
 
+namespace {
+
+QString icon_path() { return static_path(QStringLiteral("icon.png")); }
+QString background_path() { return static_path(QStringLiteral("bg-black.png")); }
+QString logo_path() { return static_path(QStringLiteral("orbhaven.png")); }
+
+} // namespace
+
 QString static_path(const QString &file_name)
 {
     return QStringLiteral(":/static/") + file_name;
@@ -41,7 +49,8 @@ void build(QMainWindow &window, QSize size)
 {
     // Registering the same font file again is harmless.
     QFontDatabase::addApplicationFont(static_path(QStringLiteral("minecraft.ttf")));
-    window.setWindowIcon(QIcon(static_path(QStringLiteral("icon.png"))));
+    // Made from the pixmap, not the file name, so that it comes from the cache too.
+    window.setWindowIcon(QIcon(QPixmap(icon_path())));
     window.setWindowTitle(QStringLiteral("OrbHaven Installer"));
     window.setObjectName(QStringLiteral("MainWindow"));
     window.setFixedSize(size);
@@ -49,13 +58,19 @@ void build(QMainWindow &window, QSize size)
     // The background keeps QLabel's defaults: unscaled, left-aligned, centred vertically, so the
     // shorter screens lose equal strips of it at the top and the bottom.
     auto *background = new QLabel(&window);
-    background->setPixmap(QPixmap(static_path(QStringLiteral("bg-black.png"))));
+    background->setPixmap(QPixmap(background_path()));
     window.setCentralWidget(background);
 
     auto *logo = new QLabel(&window);
-    logo->setPixmap(QPixmap(static_path(QStringLiteral("orbhaven.png"))));
+    logo->setPixmap(QPixmap(logo_path()));
     logo->setFixedSize(164, 107);
     logo->move(335, 25);
+}
+
+void preload_images()
+{
+    for (const QString &path : {icon_path(), background_path(), logo_path()})
+        QPixmap().load(path);
 }
 
 void switch_screen(QMainWindow &current, QMainWindow *next)

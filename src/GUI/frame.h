@@ -25,6 +25,11 @@ QString read_static_text(const QString &file_name, const QString &missing_messag
 // Builds the frame of a screen of the given size.
 void build(QMainWindow &window, QSize size);
 
+// Decodes the frame's images (window icon, background, logo) ahead of the first screen. QPixmap
+// keeps what it loads from a file in QPixmapCache, where build() then finds them, so start-up
+// can have this done while another thread is still busy.
+void preload_images();
+
 // Opens `next` as a top-level window of its own and schedules `current`'s destruction.
 void switch_screen(QMainWindow &current, QMainWindow *next);
 

@@ -2,6 +2,7 @@
 
 #include "GUI/common/os_not_supported_window.h"
 #include "GUI/fontconfig_preload.h"
+#include "GUI/frame.h"
 #include "GUI/unix/unix_main_window.h"
 #include "GUI/windows/main_window.h"
 #include "OS/concrete/linux_OS.h"
@@ -80,6 +81,8 @@ OS::OS(int &argc, char **argv)
 {
     FontconfigPreload fonts;
     QApplication application(argc, argv);
+    // The images take about as long to decode as the font configuration takes to read.
+    frame::preload_images();
     fonts.wait();
     start_log_file();
     run(application, SystemPlatformProbe{});
