@@ -12,7 +12,13 @@ namespace frame {
 
 namespace {
 
-QString icon_path() { return static_path(QStringLiteral("icon.png")); }
+constexpr int window_icon_sizes[] = {16, 24, 32, 48, 64};
+
+QString window_icon_path(int size)
+{
+    return static_path(QStringLiteral("icons/%1x%1/orbhaven-installer.png").arg(size));
+}
+
 QString background_path() { return static_path(QStringLiteral("bg-black.png")); }
 QString logo_path() { return static_path(QStringLiteral("orbhaven.png")); }
 
@@ -49,8 +55,11 @@ void build(QMainWindow &window, QSize size)
 {
     // Registering the same font file again is harmless.
     QFontDatabase::addApplicationFont(static_path(QStringLiteral("minecraft.ttf")));
-    // Made from the pixmap, not the file name, so that it comes from the cache too.
-    window.setWindowIcon(QIcon(QPixmap(icon_path())));
+    // Made from pixmaps, not file names, so that they come from the cache too.
+    QIcon icon;
+    for (const int size : window_icon_sizes)
+        icon.addPixmap(QPixmap(window_icon_path(size)));
+    window.setWindowIcon(icon);
     window.setWindowTitle(QStringLiteral("OrbHaven Installer"));
     window.setObjectName(QStringLiteral("MainWindow"));
     window.setFixedSize(size);
@@ -69,7 +78,9 @@ void build(QMainWindow &window, QSize size)
 
 void preload_images()
 {
-    for (const QString &path : {icon_path(), background_path(), logo_path()})
+    for (const int size : window_icon_sizes)
+        QPixmap().load(window_icon_path(size));
+    for (const QString &path : {background_path(), logo_path()})
         QPixmap().load(path);
 }
 

@@ -12,7 +12,7 @@ namespace frame {
 inline constexpr QSize tall_screen_size{800, 670};
 inline constexpr QSize short_screen_size{800, 430};
 
-// The path of a shipped asset ("icon.png", "EULA.txt").
+// The path of a shipped asset ("bg-black.png", "EULA.txt").
 QString static_path(const QString &file_name);
 
 // A text file as UTF-8 with every line end turned into "\n". A file that is missing, unreadable,
