@@ -4,8 +4,9 @@
 // The launcher (startup_launch) reads CLOCK_MONOTONIC right before it replaces itself with the
 // program, and passes the reading in BENCH_T0_NS; loading the program and its libraries thus
 // counts. At the first paint of a visible window the program waits until the window system has
-// handled everything sent so far, so the frame is on the display, prints the milliseconds since
-// then on one line and exits at once.
+// handled everything sent so far, so the frame is on the display, prints on one line the
+// milliseconds since then and the processor time the process has used (user and system, all
+// threads, in milliseconds), and exits at once.
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -16,8 +17,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <sys/resource.h>
 
 namespace {
+
+double milliseconds(const timeval &time)
+{
+    return double(time.tv_sec) * 1e3 + double(time.tv_usec) / 1e3;
+}
+
+// What the process has used so far; the launcher it was before its exec counts too, a few
+// instructions.
+double processor_ms()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
+}
 
 long long monotonic_ns()
 {
@@ -39,7 +55,8 @@ protected:
             // Runs once this paint, the rest of the window's and the flush that follows are done.
             QTimer::singleShot(0, this, [this] {
                 QGuiApplication::sync();
-                std::printf("%.2f\n", double(monotonic_ns() - _start_ns) / 1e6);
+                const double wall_ms = double(monotonic_ns() - _start_ns) / 1e6;
+                std::printf("%.2f %.2f\n", wall_ms, processor_ms());
                 std::fflush(stdout);
                 std::_Exit(0);
             });
