@@ -81,7 +81,8 @@ OS::OS(int &argc, char **argv)
 {
     FontconfigPreload fonts;
     QApplication application(argc, argv);
-    // The images take about as long to decode as the font configuration takes to read.
+    // The other thread is still reading the font configuration, which takes about as long as
+    // decoding the images every screen opens with: decoded now, they are ready for the first one.
     frame::preload_images();
     fonts.wait();
     start_log_file();
