@@ -27,10 +27,10 @@ road_dir="$PWD/build/demo/road-$road"
 rm -rf "$road_dir"
 installer=("$PWD/build/demo/src/orbhaven-installer")
 if [[ -z "${DISPLAY:-}" ]]; then
-  echo "No DISPLAY: the installer runs on a virtual display (xvfb-run), where nobody can see or click it." >&2
+  echo "No DISPLAY: the installer runs on a virtual display of its own (Xvfb), where nobody can see or click it." >&2
   echo "End it with Ctrl+C. The whole-program tests walk the same roads with scripted clicks:" >&2
   echo "    ctest --test-dir build/test -L e2e --output-on-failure" >&2
-  installer=(xvfb-run -a "${installer[@]}")
+  installer=("$PWD/tools/virtual-display.sh" "${installer[@]}")
 fi
 
 # The road's script starts the local server, runs the installer in the road's directory, stops

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Start-up to the first frame of a program against a reference program: each command is run
-alternately RUNS times (after two warm-up runs of each) and must print the milliseconds from its
-start to its first frame as the last line of its standard output. Prints each program's median,
-quartiles and range, the ratio of the medians and the machine's load average before and after.
+alternately RUNS times (after two warm-up runs of each) and must print, as the last line of its
+standard output, the milliseconds from its start to its first frame and the processor time it has
+used by then (milliseconds, all threads). Prints each program's median, quartiles and range of the
+wall time, the ratio of the medians (the figure a target is about), the same ratio of the processor
+times (which other programs on a busy machine disturb far less) and the machine's load average
+before and after.
 
     compare.py --runs N --name NAME --reference-name NAME [--target RATIO] \
                -- PROGRAM_COMMAND... -- REFERENCE_COMMAND...
@@ -24,11 +27,12 @@ def measure(command):
         out.seek(0)
         err.seek(0)
         stdout, stderr = (stream.read().decode("utf-8", "replace") for stream in (out, err))
-    lines = stdout.replace("\r", "").split()
+    lines = stdout.replace("\r", "").splitlines()
     try:
         if status != 0:
             raise ValueError("status %d" % status)
-        return float(lines[-1])
+        wall, processor = (float(field) for field in lines[-1].split())
+        return wall, processor
     except (IndexError, ValueError) as error:
         sys.exit("%s reported no first frame (%s):\n%s%s" % (command[-1], error, stdout, stderr))
 
@@ -51,7 +55,7 @@ def main():
     first = arguments.index("--")
     second = arguments.index("--", first + 1)
     parser = argparse.ArgumentParser()
-    parser.add_argument("--runs", type=int, default=21)
+    parser.add_argument("--runs", type=int, default=41)
     parser.add_argument("--name", required=True)
     parser.add_argument("--reference-name", required=True)
     parser.add_argument("--target", type=float)
@@ -69,14 +73,18 @@ def main():
             times[which].append(measure(program if which == "program" else reference))
     load_after = load()
 
-    m_program, text_program = describe(times["program"])
-    m_reference, text_reference = describe(times["reference"])
+    m_program, text_program = describe([wall for wall, _ in times["program"]])
+    m_reference, text_reference = describe([wall for wall, _ in times["reference"]])
+    cpu_program = statistics.median(processor for _, processor in times["program"])
+    cpu_reference = statistics.median(processor for _, processor in times["reference"])
     width = max(len(options.name), len(options.reference_name)) + 1
     print("start-up to the first frame, %d alternating runs of each" % options.runs)
     print("%-*s %s" % (width, options.name + ":", text_program))
     print("%-*s %s" % (width, options.reference_name + ":", text_reference))
     target = " (target at most %.1fx)" % options.target if options.target else ""
     print("ratio of the medians: %.2fx%s" % (m_program / m_reference, target))
+    print("processor time, median: %s %.1f ms, %s %.1f ms, ratio %.2fx"
+          % (options.name, cpu_program, options.reference_name, cpu_reference, cpu_program / cpu_reference))
     print("load average: before %s, after %s (%d cores)" % (load_before, load_after, os.cpu_count()))
 
 

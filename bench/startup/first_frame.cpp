@@ -4,8 +4,9 @@
 // The launcher (startup_launch) reads the monotonic clock right before it starts the program, and
 // passes the reading in BENCH_T0_NS; loading the program and its libraries thus
 // counts. At the first paint of a visible window the program waits until the window system has
-// handled everything sent so far, so the frame is on the display, prints the milliseconds since
-// then on one line and exits at once.
+// handled everything sent so far, so the frame is on the display, prints on one line the
+// milliseconds since then and the processor time the process has used (user and system, all
+// threads, in milliseconds), and exits at once.
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -17,7 +18,32 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/resource.h>
+#endif
+
 namespace {
+
+// What the process has used so far (user and system, all threads); the launcher it was before
+// its exec counts too, a few instructions.
+double processor_ms()
+{
+#ifdef _WIN32
+    FILETIME creation{}, exited{}, kernel{}, user{};
+    GetProcessTimes(GetCurrentProcess(), &creation, &exited, &kernel, &user);
+    const auto ms = [](const FILETIME &time) { // in units of 100 ns
+        return double((ULONGLONG(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e4;
+    };
+    return ms(kernel) + ms(user);
+#else
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &time) { return double(time.tv_sec) * 1e3 + double(time.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+#endif
+}
 
 // The launcher's clock: CLOCK_MONOTONIC, or the performance counter on Windows.
 long long monotonic_ns()
@@ -39,7 +65,8 @@ protected:
             // Runs once this paint, the rest of the window's and the flush that follows are done.
             QTimer::singleShot(0, this, [this] {
                 QGuiApplication::sync();
-                std::printf("%.2f\n", double(monotonic_ns() - _start_ns) / 1e6);
+                const double wall_ms = double(monotonic_ns() - _start_ns) / 1e6;
+                std::printf("%.2f %.2f\n", wall_ms, processor_ms());
                 std::fflush(stdout);
                 std::_Exit(0);
             });

@@ -5,14 +5,16 @@
 #
 # Both programs run alternately on one virtual display (compare.py); each is started through
 # startup_launch, which reads the clock right before it is replaced by the program, so loading the
-# program and its libraries counts. A program ends itself once its first frame has reached the
-# display and prints the milliseconds since its start. The report gives each program's median,
-# quartiles and range, the ratio of the medians and the machine's load average before and after.
+# program and its libraries counts. A program ends itself once its first frame has reached the display and
+# prints the milliseconds since its start and the processor time it has used. The report gives
+# each program's median, quartiles and range of the wall time, the ratio of the medians (the
+# figure the target is about), the same ratio of the processor times (which other programs on a
+# busy machine disturb far less) and the machine's load average before and after.
 #
-# Settings (environment): RUNS (21 runs of each), BENCH_BUILD_DIR (build/bench).
+# Settings (environment): RUNS (41 runs of each), BENCH_BUILD_DIR (build/bench).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-runs=${RUNS:-21}
+runs=${RUNS:-41}
 build_dir=${BENCH_BUILD_DIR:-build/bench}
 
 if [[ ${1:-} != --on-display ]]; then

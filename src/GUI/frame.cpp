@@ -10,6 +10,20 @@
 
 namespace frame {
 
+namespace {
+
+constexpr int window_icon_sizes[] = {16, 24, 32, 48, 64};
+
+QString window_icon_path(int size)
+{
+    return static_path(QStringLiteral("icons/%1x%1/orbhaven-installer.png").arg(size));
+}
+
+QString background_path() { return static_path(QStringLiteral("bg-black.png")); }
+QString logo_path() { return static_path(QStringLiteral("orbhaven.png")); }
+
+} // namespace
+
 QString static_path(const QString &file_name)
 {
     return QStringLiteral(":/static/") + file_name;
@@ -41,7 +55,11 @@ void build(QMainWindow &window, QSize size)
 {
     // Registering the same font file again is harmless.
     QFontDatabase::addApplicationFont(static_path(QStringLiteral("minecraft.ttf")));
-    window.setWindowIcon(QIcon(static_path(QStringLiteral("icon.png"))));
+    // Made from pixmaps, not file names, so that they come from the cache too.
+    QIcon icon;
+    for (const int size : window_icon_sizes)
+        icon.addPixmap(QPixmap(window_icon_path(size)));
+    window.setWindowIcon(icon);
     window.setWindowTitle(QStringLiteral("OrbHaven Installer"));
     window.setObjectName(QStringLiteral("MainWindow"));
     window.setFixedSize(size);
@@ -49,13 +67,21 @@ void build(QMainWindow &window, QSize size)
     // The background keeps QLabel's defaults: unscaled, left-aligned, centred vertically, so the
     // shorter screens lose equal strips of it at the top and the bottom.
     auto *background = new QLabel(&window);
-    background->setPixmap(QPixmap(static_path(QStringLiteral("bg-black.png"))));
+    background->setPixmap(QPixmap(background_path()));
     window.setCentralWidget(background);
 
     auto *logo = new QLabel(&window);
-    logo->setPixmap(QPixmap(static_path(QStringLiteral("orbhaven.png"))));
+    logo->setPixmap(QPixmap(logo_path()));
     logo->setFixedSize(164, 107);
     logo->move(335, 25);
+}
+
+void preload_images()
+{
+    for (const int size : window_icon_sizes)
+        QPixmap().load(window_icon_path(size));
+    for (const QString &path : {background_path(), logo_path()})
+        QPixmap().load(path);
 }
 
 void switch_screen(QMainWindow &current, QMainWindow *next)

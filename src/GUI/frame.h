@@ -12,7 +12,7 @@ namespace frame {
 inline constexpr QSize tall_screen_size{800, 670};
 inline constexpr QSize short_screen_size{800, 430};
 
-// The path of a shipped asset ("icon.png", "EULA.txt").
+// The path of a shipped asset ("bg-black.png", "EULA.txt").
 QString static_path(const QString &file_name);
 
 // A text file as UTF-8 with every line end turned into "\n". A file that is missing, unreadable,
@@ -24,6 +24,11 @@ QString read_static_text(const QString &file_name, const QString &missing_messag
 
 // Builds the frame of a screen of the given size.
 void build(QMainWindow &window, QSize size);
+
+// Decodes the frame's images (window icon, background, logo) ahead of the first screen. QPixmap
+// keeps what it loads from a file in QPixmapCache, where build() then finds them, so start-up
+// can have this done while another thread is still busy.
+void preload_images();
 
 // Opens `next` as a top-level window of its own and schedules `current`'s destruction.
 void switch_screen(QMainWindow &current, QMainWindow *next);

@@ -2,6 +2,7 @@
 
 #include "GUI/common/os_not_supported_window.h"
 #include "GUI/fontconfig_preload.h"
+#include "GUI/frame.h"
 #include "GUI/unix/unix_main_window.h"
 #include "GUI/windows/main_window.h"
 #include "OS/concrete/linux_OS.h"
@@ -80,6 +81,9 @@ OS::OS(int &argc, char **argv)
 {
     FontconfigPreload fonts;
     QApplication application(argc, argv);
+    // The other thread is still reading the font configuration, which takes about as long as
+    // decoding the images every screen opens with: decoded now, they are ready for the first one.
+    frame::preload_images();
     fonts.wait();
     start_log_file();
     run(application, SystemPlatformProbe{});

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Makes the installer's icon (src/GUI/static/icon.png, 256x256) into the icons the packages carry:
-# the hicolor sizes of the Linux desktop entry and the .icns of the macOS bundle. Run it again
+# the hicolor sizes of the Linux desktop entry (whose 16-64 px ones are also the window icon built
+# into the program) and the .icns of the macOS bundle. Run it again
 # whenever the PNG changes and commit the result. Needs ImageMagick and png2icns (icnsutils).
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)

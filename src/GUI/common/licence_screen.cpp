@@ -20,6 +20,10 @@ void LicenceScreen::build_screen()
     EULA_text_edit->setObjectName(QStringLiteral("Eula_TextEdit"));
     EULA_text_edit->setFixedSize(700, 300);
     EULA_text_edit->move(50, 170);
+    // The licence is always longer than the box. With the scroll bar shown only once the text
+    // turned out not to fit, the text would be laid out twice before the screen first shows:
+    // at the full width, then again beside the scroll bar.
+    EULA_text_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The shipped font has no kerning or ligatures, so laying the licence out without text
     // shaping draws the very same glyphs in the same places, and takes a good part less of the
     // time before the screen first shows.
