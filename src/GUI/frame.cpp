@@ -57,8 +57,8 @@ void build(QMainWindow &window, QSize size)
     QFontDatabase::addApplicationFont(static_path(QStringLiteral("minecraft.ttf")));
     // Made from pixmaps, not file names, so that they come from the cache too.
     QIcon icon;
-    for (const int size : window_icon_sizes)
-        icon.addPixmap(QPixmap(window_icon_path(size)));
+    for (const int side : window_icon_sizes)
+        icon.addPixmap(QPixmap(window_icon_path(side)));
     window.setWindowIcon(icon);
     window.setWindowTitle(QStringLiteral("OrbHaven Installer"));
     window.setObjectName(QStringLiteral("MainWindow"));
