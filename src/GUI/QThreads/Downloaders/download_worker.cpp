@@ -206,13 +206,18 @@ void DownloadWorker::run_attempts()
     }
 }
 
+void DownloadWorker::stop_if_requested() const
+{
+    if (_stop_requested.load(std::memory_order_relaxed))
+        throw OperationStopped{};
+}
+
 void DownloadWorker::pause_before_retry(int attempt) const
 {
     using namespace std::chrono;
     const auto until = steady_clock::now() + _time_limits.retry_pause * (1 << (attempt - 1));
     while (steady_clock::now() < until) {
-        if (_stop_requested.load(std::memory_order_relaxed))
-            throw OperationStopped{};
+        stop_if_requested();
         QThread::msleep(10);
     }
 }
@@ -233,8 +238,7 @@ void DownloadWorker::fetch_file(const HttpClient &client, const QString &url, co
     PartialFile file(path);
     guarded([&] {
         stream->read_body([&](QByteArrayView block) {
-            if (_stop_requested.load(std::memory_order_relaxed))
-                throw OperationStopped{};
+            stop_if_requested();
             file.write(block);
         });
     });
@@ -271,8 +275,7 @@ void DownloadWorker::download_once(const HttpClient &client)
     };
     guarded([&] {
         stream->read_body([&](QByteArrayView block) {
-            if (_stop_requested.load(std::memory_order_relaxed))
-                throw OperationStopped{};
+            stop_if_requested();
             file.write(block);
             if (hash)
                 hash->addData(block);
@@ -289,8 +292,7 @@ void DownloadWorker::download_once(const HttpClient &client)
             throw InstallError(QStringLiteral("Загруженный файл повреждён: его контрольная сумма не совпадает с опубликованной. Запустите установку снова."),
                                QStringLiteral("SHA-256 of %1 is %2, expected %3").arg(target.path, actual, *target.sha256));
     }
-    if (_stop_requested.load(std::memory_order_relaxed))
-        throw OperationStopped{};
+    stop_if_requested();
     file.keep();
     stream.reset();
 }

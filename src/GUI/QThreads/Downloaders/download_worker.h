@@ -72,6 +72,8 @@ private:
     void run() final;
     void run_attempts();
     void download_once(const HttpClient &client);
+    // Throws OperationStopped once request_stop() has been called.
+    void stop_if_requested() const;
     void pause_before_retry(int attempt) const;
     int progress_value(qint64 read_bytes, qint64 total_size) const;
 
